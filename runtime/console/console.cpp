@@ -1,0 +1,40 @@
+#include "runtime/console/console.h"
+
+#include "runtime/core/coord.h"
+
+namespace lb::console {
+
+std::string Console::set_color(std::string_view spec) {
+  std::string old = color_.text;
+  color_ = apply_color_string(color_, spec);
+  return old;
+}
+
+void Console::say(double row, double col, std::string_view text) { say(row, col, text, standard()); }
+
+void Console::say(double row, double col, std::string_view text, uint8_t attr) {
+  int r = coord(row), c = coord(col);
+  int end = screen_.put(r, c, text, attr);
+  screen_.set_cursor(r, end > kCols - 1 ? kCols - 1 : end);
+}
+
+void Console::clear(double top, double left, double bottom, double right) {
+  screen_.clear(coord(top), coord(left), coord(bottom), coord(right), standard());
+}
+
+void Console::clear_screen() {
+  screen_.clear(0, 0, kRows - 1, kCols - 1, standard());
+  screen_.set_cursor(0, 0);
+}
+
+void Console::box(double top, double left, double bottom, double right, std::string_view frame) {
+  screen_.box(coord(top), coord(left), coord(bottom), coord(right), frame, standard());
+}
+
+void Console::box(double top, double left, double bottom, double right, int frame_number) {
+  box(top, left, bottom, right, frame_number == 2 ? kFrameDouble : kFrameSingle);
+}
+
+void Console::set_pos(double row, double col) { screen_.set_cursor(coord(row), coord(col)); }
+
+}  // namespace lb::console

@@ -1,0 +1,58 @@
+// The terminal of tests: keys come from a script, time is virtual, and the
+// screen model stays open to assertions.
+#pragma once
+
+#include <deque>
+#include <stdexcept>
+#include <string_view>
+
+#include "runtime/console/terminal.h"
+#include "runtime/platform/clock.h"
+
+namespace lb::console {
+
+// Thrown by read_key() when the script has no key left: the run unwinds to the test.
+struct ScriptExhausted : std::runtime_error {
+  ScriptExhausted() : std::runtime_error("key script exhausted") {}
+};
+
+class HeadlessTerminal : public Terminal {
+ public:
+  explicit HeadlessTerminal(platform::VirtualClock& clock, bool color = true) : clock_(clock), color_(color) {}
+
+  // Queues a key that arrives `after` seconds of waiting after the previous one.
+  void push(int key, double after = 0.0) { script_.push_back({after, key}); }
+  // Queues every byte of a code page 437 text as a key.
+  void type(std::string_view text) {
+    for (char c : text) push(static_cast<unsigned char>(c));
+  }
+  size_t pending() const { return script_.size(); }
+
+  void present(const Screen& screen) override {
+    shown_ = screen;
+    ++frames_;
+  }
+  std::optional<int> read_key(double timeout) override;
+  bool is_color() const override { return color_; }
+  void suspend() override { ++suspends_; }
+  void resume() override {}
+
+  // The screen as last presented.
+  const Screen& shown() const { return shown_; }
+  int frames() const { return frames_; }
+  int suspends() const { return suspends_; }
+
+ private:
+  struct Step {
+    double after;
+    int key;
+  };
+  platform::VirtualClock& clock_;
+  bool color_;
+  std::deque<Step> script_;
+  Screen shown_;
+  int frames_ = 0;
+  int suspends_ = 0;
+};
+
+}  // namespace lb::console

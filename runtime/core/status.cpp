@@ -1,0 +1,28 @@
+#include "runtime/core/status.h"
+
+namespace lb {
+
+const char* error_kind_name(ErrorKind kind) {
+  switch (kind) {
+    case ErrorKind::Open: return "Open error";
+    case ErrorKind::Create: return "Create error";
+    case ErrorKind::Read: return "Read error";
+    case ErrorKind::Write: return "Write error";
+    case ErrorKind::Corrupt: return "Corruption detected";
+    case ErrorKind::DataWidth: return "Data width error";
+    case ErrorKind::InUse: return "File in use";
+    case ErrorKind::Lock: return "Lock failure";
+    case ErrorKind::Argument: return "Argument error";
+  }
+  return "Error";
+}
+
+std::string Error::message() const {
+  std::string m = error_kind_name(kind);
+  if (!operation.empty()) m += " in " + operation;
+  if (!file.empty()) m += ": " + file;
+  if (!detail.empty()) m += " (" + detail + ")";
+  return m;
+}
+
+}  // namespace lb

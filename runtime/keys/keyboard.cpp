@@ -1,0 +1,35 @@
+#include "runtime/keys/keyboard.h"
+
+namespace lb::keys {
+
+int Keyboard::inkey(double seconds) {
+  console_.refresh();
+  std::optional<int> key = console_.terminal().read_key(seconds < 0.01 ? -1.0 : seconds);
+  if (!key) return 0;
+  lastkey_ = *key;
+  return *key;
+}
+
+void Keyboard::set_hot_key(int code, HotKeyAction action) {
+  if (action)
+    hot_[code] = std::move(action);
+  else
+    hot_.erase(code);
+}
+
+const HotKeyAction* Keyboard::hot_key(int code) const {
+  auto it = hot_.find(code);
+  return it == hot_.end() ? nullptr : &it->second;
+}
+
+bool Keyboard::run_hot_key(int key, const HotKeyContext& context) {
+  const HotKeyAction* action = hot_key(key);
+  if (!action) return false;
+  HotKeyAction copy = *action;  // the action may rebind keys while it runs
+  ++hot_depth_;
+  copy(context);
+  --hot_depth_;
+  return true;
+}
+
+}  // namespace lb::keys

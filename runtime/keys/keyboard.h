@@ -1,0 +1,53 @@
+// The keyboard as the program sees it: INKEY-style waits, LASTKEY and the
+// hot keys (SETKEY) that only the interactive widgets act on.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+
+#include "runtime/console/console.h"
+#include "runtime/platform/clock.h"
+
+namespace lb::keys {
+
+// What a waiting widget hands a hot-key action: the routine that runs it,
+// a line number and the name of the variable it edits (upper case).
+struct HotKeyContext {
+  std::string procedure;
+  int line = 0;
+  std::string variable;
+};
+
+using HotKeyAction = std::function<void(const HotKeyContext&)>;
+
+class Keyboard {
+ public:
+  Keyboard(console::Console& console, platform::Clock& clock) : console_(console), clock_(clock) {}
+
+  // INKEY(seconds): shows the screen, then waits up to `seconds` for a key;
+  // below 0.01 seconds (0 included) waits for ever. The key is consumed and
+  // becomes LASTKEY; 0 when the time ran out. Hot keys are not acted on.
+  int inkey(double seconds);
+  // The wait of an interactive widget: for ever, the key becomes LASTKEY.
+  int wait_key() { return inkey(0); }
+  int lastkey() const { return lastkey_; }
+  void set_lastkey(int key) { lastkey_ = key; }
+
+  // SETKEY(code, action); an empty action removes the binding.
+  void set_hot_key(int code, HotKeyAction action);
+  // The action bound to `code`, or nullptr.
+  const HotKeyAction* hot_key(int code) const;
+  // Runs the action bound to `key`, if any, and says whether one ran.
+  // Widgets call this for every key they read.
+  bool run_hot_key(int key, const HotKeyContext& context);
+
+ private:
+  console::Console& console_;
+  platform::Clock& clock_;
+  int lastkey_ = 0;
+  std::map<int, HotKeyAction> hot_;
+  int hot_depth_ = 0;
+};
+
+}  // namespace lb::keys

@@ -1,0 +1,113 @@
+#include "runtime/platform/exclusive_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <utility>
+
+namespace lb::platform {
+namespace {
+
+// Files this process holds: a second open of one of them is refused, as an
+// exclusive open by another process would be (flock does not conflict within
+// one open file description's owner, so we keep our own record).
+std::mutex held_mutex;
+std::set<std::pair<unsigned long long, unsigned long long>> held;
+
+}  // namespace
+
+ExclusiveFile::~ExclusiveFile() { close(); }
+
+ExclusiveFile::ExclusiveFile(ExclusiveFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)), dev_(other.dev_), ino_(other.ino_) {}
+
+ExclusiveFile& ExclusiveFile::operator=(ExclusiveFile&& other) noexcept {
+  if (this != &other) {
+    close();
+    fd_ = std::exchange(other.fd_, -1);
+    path_ = std::move(other.path_);
+    dev_ = other.dev_;
+    ino_ = other.ino_;
+  }
+  return *this;
+}
+
+void ExclusiveFile::close() {
+  if (fd_ < 0) return;
+  {
+    std::lock_guard<std::mutex> g(held_mutex);
+    held.erase({dev_, ino_});
+  }
+  ::close(fd_);  // releases both the flock and the OFD lock
+  fd_ = -1;
+}
+
+Result<ExclusiveFile> ExclusiveFile::open(const std::string& path, Mode mode, const std::string& operation) {
+  int flags = O_CLOEXEC;
+  switch (mode) {
+    case Mode::ReadWrite: flags |= O_RDWR; break;
+    case Mode::ReadOnly: flags |= O_RDONLY; break;
+    case Mode::CreateTruncate: flags |= O_RDWR | O_CREAT; break;
+  }
+  auto fail = [&](ErrorKind kind, int err, const char* what) {
+    Error e;
+    e.kind = kind;
+    e.operation = operation;
+    e.file = path;
+    e.os_error = err;
+    e.detail = err ? std::string(what) + ": " + std::strerror(err) : what;
+    return e;
+  };
+  int fd = ::open(path.c_str(), flags, 0666);
+  if (fd < 0) {
+    int err = errno;
+    return fail(mode == Mode::CreateTruncate ? ErrorKind::Create : ErrorKind::Open, err, "open");
+  }
+  struct stat st{};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    int err = errno;
+    ::close(fd);
+    return fail(ErrorKind::Open, S_ISDIR(st.st_mode) ? EISDIR : err, "not a regular file");
+  }
+  ExclusiveFile f;
+  f.dev_ = st.st_dev;
+  f.ino_ = st.st_ino;
+  {
+    std::lock_guard<std::mutex> g(held_mutex);
+    if (!held.insert({f.dev_, f.ino_}).second) {
+      ::close(fd);
+      return fail(ErrorKind::InUse, 0, "already open in this program");
+    }
+  }
+  f.fd_ = fd;
+  f.path_ = path;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    int err = errno;
+    f.close();
+    return fail(err == EWOULDBLOCK ? ErrorKind::InUse : ErrorKind::Lock, err, "flock");
+  }
+  struct flock fl{};
+  fl.l_type = (mode == Mode::ReadOnly) ? F_RDLCK : F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = 0;
+  fl.l_len = 0;
+  if (fcntl(fd, F_OFD_SETLK, &fl) != 0) {
+    int err = errno;
+    f.close();
+    return fail((err == EAGAIN || err == EACCES) ? ErrorKind::InUse : ErrorKind::Lock, err, "record lock");
+  }
+  if (mode == Mode::CreateTruncate && ftruncate(fd, 0) != 0) {
+    int err = errno;
+    f.close();
+    return fail(ErrorKind::Create, err, "truncate");
+  }
+  return f;
+}
+
+}  // namespace lb::platform

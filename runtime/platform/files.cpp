@@ -1,0 +1,64 @@
+#include "runtime/platform/files.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace lb::platform {
+namespace {
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
+    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+std::string join(const std::string& dir, std::string_view name) {
+  if (dir.empty() || dir == ".") return std::string(name);
+  return dir + "/" + std::string(name);
+}
+
+}  // namespace
+
+bool is_plain_name(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  return name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos;
+}
+
+std::optional<std::string> find_entry(std::string_view name, const std::string& dir) {
+  if (!is_plain_name(name)) return std::nullopt;
+  struct stat st{};
+  if (lstat(join(dir, name).c_str(), &st) == 0) return std::string(name);
+  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return std::nullopt;
+  std::vector<std::string> matches;
+  while (dirent* e = readdir(d)) {
+    if (equal_ignoring_case(e->d_name, name)) matches.emplace_back(e->d_name);
+  }
+  closedir(d);
+  if (matches.empty()) return std::nullopt;
+  std::sort(matches.begin(), matches.end());
+  return matches.front();
+}
+
+std::string resolve(std::string_view name, const std::string& dir) {
+  if (!is_plain_name(name)) return {};
+  auto found = find_entry(name, dir);
+  return join(dir, found ? *found : std::string(name));
+}
+
+bool file_exists(std::string_view name, const std::string& dir) {
+  auto found = find_entry(name, dir);
+  if (!found) return false;
+  struct stat st{};
+  return stat(join(dir, *found).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace lb::platform

@@ -1,0 +1,29 @@
+// File names as the program uses them: plain names in the current folder,
+// matched without regard to letter case, as on the platform the program comes from.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace lb::platform {
+
+// True when the name can name a file of the current folder: not empty, no
+// path separator, no NUL byte, not "." or "..".
+bool is_plain_name(std::string_view name);
+
+// The name of the entry of the folder `dir` that matches `name` without regard
+// to ASCII letter case: the exact name when it exists, else the first match in
+// byte order of the folder's names. Nothing when no entry matches or the name
+// is not plain.
+std::optional<std::string> find_entry(std::string_view name, const std::string& dir = ".");
+
+// The path to use for `name` in `dir`: the existing entry that matches it
+// without regard to case, or, when none exists, the name as given (a file to
+// be created). Empty when the name is not plain.
+std::string resolve(std::string_view name, const std::string& dir = ".");
+
+// FILE(): true when a regular file (or a link to one) matching the name exists.
+bool file_exists(std::string_view name, const std::string& dir = ".");
+
+}  // namespace lb::platform

@@ -1,0 +1,28 @@
+#include "tests/support/program_harness.h"
+
+#include "app/main_program.h"
+#include "runtime/text/cp437.h"
+
+namespace lb::testing {
+
+ProgramHarness::ProgramHarness(bool color)
+    : cwd_(dir_.path()), terminal_(clock_, color), rt_(std::make_unique<Runtime>(terminal_, clock_)) {}
+
+ProgramHarness::~ProgramHarness() = default;
+
+bool ProgramHarness::run_main() {
+  try {
+    exit_status_ = app::run_program(*rt_);
+    return true;
+  } catch (const console::ScriptExhausted&) {
+    return false;
+  }
+}
+
+std::string ProgramHarness::text_at(int r, int c, int len) const {
+  std::string out;
+  for (int i = 0; i < len && c + i < console::kCols; ++i) out += text::cp437_to_utf8(screen().at(r, c + i).ch);
+  return out;
+}
+
+}  // namespace lb::testing
