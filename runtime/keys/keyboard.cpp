@@ -1,11 +1,16 @@
 #include "runtime/keys/keyboard.h"
 
+#include "runtime/keys/key_codes.h"
+
 namespace lb::keys {
 
 int Keyboard::inkey(double seconds) {
   console_.refresh();
   std::optional<int> key = console_.terminal().read_key(seconds < 0.01 ? -1.0 : seconds);
   if (!key) return 0;
+  // The terminal went away: nobody is left to answer, so the program ends
+  // cleanly (files closed while unwinding, terminal restored by main).
+  if (*key == kHangup) throw TerminalClosed{};
   lastkey_ = *key;
   return *key;
 }
@@ -26,9 +31,7 @@ bool Keyboard::run_hot_key(int key, const HotKeyContext& context) {
   const HotKeyAction* action = hot_key(key);
   if (!action) return false;
   HotKeyAction copy = *action;  // the action may rebind keys while it runs
-  ++hot_depth_;
   copy(context);
-  --hot_depth_;
   return true;
 }
 

@@ -21,6 +21,9 @@ struct HotKeyContext {
 
 using HotKeyAction = std::function<void(const HotKeyContext&)>;
 
+// Thrown by the waits when the terminal reports a hang-up or end of input.
+struct TerminalClosed {};
+
 class Keyboard {
  public:
   Keyboard(console::Console& console, platform::Clock& clock) : console_(console), clock_(clock) {}
@@ -47,7 +50,6 @@ class Keyboard {
   platform::Clock& clock_;
   int lastkey_ = 0;
   std::map<int, HotKeyAction> hot_;
-  int hot_depth_ = 0;
 };
 
 }  // namespace lb::keys
