@@ -10,8 +10,7 @@ int CONFIRMA(Runtime& rt, std::string_view message) {
   double w = static_cast<double>(message.size()) + 2;
   if (w < 16) w = 16;
   double c = (80 - w) / 2;
-  console::Screen& screen = rt.console.screen();
-  std::string saved = screen.save(19, 0, 23, 79);
+  std::string saved = rt.console.save_screen(19, 0, 23, 79);
   std::string CORANTIG = rt.console.set_color("w/b,n/w");
   rt.console.clear(19, c, 22, c + w);
   rt.console.set_pos(19, c);
@@ -22,7 +21,7 @@ int CONFIRMA(Runtime& rt, std::string_view message) {
   form::at_prompt(rt, 21, c + COLUNA + 6, "Nao");
   int CONFIRM = form::menu_to(rt, "CONFIRM", "CONFIRMA");
   rt.console.set_color(CORANTIG);
-  screen.restore(19, 0, 23, 79, saved);
+  rt.console.restore_screen(19, 0, 23, 79, saved);
   return CONFIRM;
 }
 

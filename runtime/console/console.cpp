@@ -37,4 +37,12 @@ void Console::box(double top, double left, double bottom, double right, int fram
 
 void Console::set_pos(double row, double col) { screen_.set_cursor(coord(row), coord(col)); }
 
+std::string Console::save_screen(double top, double left, double bottom, double right) const {
+  return screen_.save(coord(top), coord(left), coord(bottom), coord(right));
+}
+
+void Console::restore_screen(double top, double left, double bottom, double right, std::string_view data) {
+  screen_.restore(coord(top), coord(left), coord(bottom), coord(right), data);
+}
+
 }  // namespace lb::console

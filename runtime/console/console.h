@@ -40,6 +40,9 @@ class Console {
   void box(double top, double left, double bottom, double right, int frame_number);
   // SETPOS
   void set_pos(double row, double col);
+  // SAVESCREEN / RESTSCREEN with the corners truncated toward zero.
+  std::string save_screen(double top, double left, double bottom, double right) const;
+  void restore_screen(double top, double left, double bottom, double right, std::string_view data);
 
   // Shows the model on the terminal.
   void refresh() { terminal_.present(screen_); }
