@@ -1,0 +1,334 @@
+#include "runtime/table/ntx_codec.h"
+
+#include <algorithm>
+#include <bitset>
+#include <cstdio>
+#include <cstring>
+
+namespace lb::table::ntx {
+namespace {
+
+void put16(char* p, uint32_t v) {
+  p[0] = static_cast<char>(v & 0xFF);
+  p[1] = static_cast<char>((v >> 8) & 0xFF);
+}
+
+void put32(char* p, uint32_t v) {
+  p[0] = static_cast<char>(v & 0xFF);
+  p[1] = static_cast<char>((v >> 8) & 0xFF);
+  p[2] = static_cast<char>((v >> 16) & 0xFF);
+  p[3] = static_cast<char>((v >> 24) & 0xFF);
+}
+
+uint32_t get16(const char* p) {
+  return static_cast<uint32_t>(static_cast<unsigned char>(p[0])) |
+         static_cast<uint32_t>(static_cast<unsigned char>(p[1])) << 8;
+}
+
+uint32_t get32(const char* p) {
+  return get16(p) | get16(p + 2) << 16;
+}
+
+Error argument(std::string detail) {
+  Error e;
+  e.kind = ErrorKind::Argument;
+  e.detail = std::move(detail);
+  e.can_retry = false;
+  return e;
+}
+
+Error corrupt(std::string detail) {
+  Error e;
+  e.kind = ErrorKind::Corrupt;
+  e.detail = std::move(detail);
+  e.can_retry = false;
+  return e;
+}
+
+std::string at(size_t offset) { return "page at offset " + std::to_string(offset); }
+
+bool printable(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) {
+    auto u = static_cast<unsigned char>(c);
+    return u >= 0x20 && u <= 0x7E;
+  });
+}
+
+// Page entry counts of one tree level holding `entries` entries, with one
+// separator promoted between neighbouring pages: as few pages as possible,
+// all full but the last two, which share the rest evenly so that both hold
+// at least half a page.
+std::vector<uint32_t> level_counts(size_t entries, uint32_t m) {
+  size_t pages = (entries + 1 + m) / (m + 1);  // ceil((entries + 1) / (m + 1))
+  size_t in_pages = entries - (pages - 1);
+  std::vector<uint32_t> counts(pages, m);
+  if (pages == 1) {
+    counts[0] = static_cast<uint32_t>(in_pages);
+  } else {
+    size_t rest = in_pages - (pages - 2) * m;  // m <= rest <= 2m
+    counts[pages - 2] = static_cast<uint32_t>((rest + 1) / 2);
+    counts[pages - 1] = static_cast<uint32_t>(rest / 2);
+  }
+  return counts;
+}
+
+}  // namespace
+
+int max_items_for(int key_size) {
+  int m = 1022 / (key_size + 10) - 1;
+  return m - (m % 2);
+}
+
+Result<std::string> encode_ntx(std::string_view expression, int key_size, int decimals, const char* keys,
+                               const uint32_t* recnos, size_t count) {
+  if (key_size < 1 || key_size > kMaxKeySize) return argument("key size " + std::to_string(key_size) + " is outside 1..256");
+  if (decimals < 0 || decimals > key_size) return argument("key decimals " + std::to_string(decimals) + " do not fit the key");
+  if (expression.empty() || expression.size() >= kExpressionSize || !printable(expression))
+    return argument("key expression must be 1 to 255 printable ASCII characters");
+  const uint32_t m = static_cast<uint32_t>(max_items_for(key_size));
+  const size_t k = static_cast<size_t>(key_size);
+  const size_t item_size = k + 8;
+  const size_t first_item = first_item_offset(static_cast<int>(m));
+  for (size_t i = 0; i < count; ++i)
+    if (recnos[i] == 0) return argument("record number 0 at entry " + std::to_string(i));
+
+  // Shape, bottom-up: level 0 holds the leaves; each level above holds the
+  // separators promoted from the level below; the top level is the root.
+  std::vector<std::vector<uint32_t>> levels;
+  levels.push_back(level_counts(count, m));
+  while (levels.back().size() > 1) levels.push_back(level_counts(levels.back().size() - 1, m));
+  size_t total_pages = 0;
+  for (const auto& l : levels) total_pages += l.size();
+  if ((total_pages + 1) * kPageSize > 0xFFFFFFFFull)
+    return argument("too many entries for 32-bit page offsets");
+
+  std::string image((total_pages + 1) * kPageSize, '\0');
+  char* const base = image.data();
+
+  auto start_page = [&](size_t page_no, uint32_t n) {
+    char* p = base + page_no * kPageSize;
+    put16(p, n);
+    for (uint32_t i = 0; i <= m; ++i) put16(p + 2 + 2 * i, static_cast<uint32_t>(first_item + i * item_size));
+    return p + first_item;
+  };
+  auto put_entry = [&](char* item, uint32_t child, size_t e) {
+    put32(item, child);
+    put32(item + 4, recnos[e]);
+    std::memcpy(item + 8, keys + e * k, k);
+  };
+
+  // Leaves: consecutive runs of entries, one separator between neighbours.
+  // Pages are numbered in the order they are laid out, level by level, so the
+  // root is the last page.
+  std::vector<size_t> separators;  // entry numbers promoted to the level above
+  size_t page_no = 1;
+  size_t e = 0;
+  const auto& leaves = levels[0];
+  separators.reserve(leaves.size());
+  for (size_t j = 0; j < leaves.size(); ++j, ++page_no) {
+    char* item = start_page(page_no, leaves[j]);
+    for (uint32_t i = 0; i < leaves[j]; ++i, ++e, item += item_size) put_entry(item, 0, e);
+    if (j + 1 < leaves.size()) separators.push_back(e++);
+  }
+  // Branches: page j of a level takes counts[j] separators of the level below
+  // and counts[j] + 1 children, the pages of the level below in order.
+  size_t below_first_page = 1;
+  for (size_t lv = 1; lv < levels.size(); ++lv) {
+    const auto& counts = levels[lv];
+    std::vector<size_t> promoted;
+    promoted.reserve(counts.size());
+    size_t pos = 0;  // index into separators, and into the pages below
+    const size_t first_page = page_no;
+    for (size_t j = 0; j < counts.size(); ++j, ++page_no) {
+      char* item = start_page(page_no, counts[j]);
+      for (uint32_t i = 0; i < counts[j]; ++i, ++pos, item += item_size)
+        put_entry(item, static_cast<uint32_t>((below_first_page + pos) * kPageSize), separators[pos]);
+      put32(item, static_cast<uint32_t>((below_first_page + pos) * kPageSize));  // right-most child
+      if (j + 1 < counts.size()) promoted.push_back(separators[pos]);
+      ++pos;
+    }
+    below_first_page = first_page;
+    separators = std::move(promoted);
+  }
+
+  const size_t root = page_no - 1;
+  put16(base + kSignatureAt, kSignature);
+  put16(base + kVersionAt, 1);
+  put32(base + kRootAt, static_cast<uint32_t>(root * kPageSize));
+  put32(base + kFreeAt, 0);
+  put16(base + kItemSizeAt, static_cast<uint32_t>(item_size));
+  put16(base + kKeySizeAt, static_cast<uint32_t>(k));
+  put16(base + kDecimalsAt, static_cast<uint32_t>(decimals));
+  put16(base + kMaxItemsAt, m);
+  put16(base + kHalfPageAt, m / 2);
+  std::memcpy(base + kExpressionAt, expression.data(), expression.size());
+  return image;
+}
+
+Result<NtxContents> decode_ntx(std::string_view image, std::optional<uint32_t> record_count) {
+  const size_t size = image.size();
+  if (size < 2 * kPageSize)
+    return corrupt("file has " + std::to_string(size) + " bytes, less than a header and a root page");
+  if (size % kPageSize) return corrupt("file size " + std::to_string(size) + " is not a whole number of pages");
+  const char* const data = image.data();
+
+  // Header.
+  const uint32_t signature = get16(data + kSignatureAt);
+  if (signature != kSignature && signature != kOldSignature) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "0x%04X", signature);
+    if ((signature & 0x0006) == 0x0006 && (signature & kConditionBit))
+      return corrupt(std::string("signature word ") + hex +
+                     ": the index has a condition and does not cover every record");
+    return corrupt(std::string("signature word ") + hex + " is not an accepted index signature");
+  }
+  NtxContents out;
+  const uint32_t k = get16(data + kKeySizeAt);
+  if (k < 1 || k > static_cast<uint32_t>(kMaxKeySize))
+    return corrupt("key size " + std::to_string(k) + " is outside 1..256");
+  const uint32_t item_size = get16(data + kItemSizeAt);
+  if (item_size != k + 8)
+    return corrupt("item size " + std::to_string(item_size) + " is not key size " + std::to_string(k) + " + 8");
+  const uint32_t decimals = get16(data + kDecimalsAt);
+  if (decimals > k) return corrupt("key decimals " + std::to_string(decimals) + " exceed the key size");
+  const uint32_t m = get16(data + kMaxItemsAt);
+  if (m < 2) return corrupt("maximum of " + std::to_string(m) + " entries per page is below 2");
+  const size_t first_item = first_item_offset(static_cast<int>(m));
+  if (first_item + (m + 1) * item_size > kPageSize)
+    return corrupt("maximum of " + std::to_string(m) + " entries per page does not fit a page");
+  const char* expr = data + kExpressionAt;
+  const void* nul = std::memchr(expr, 0, kExpressionSize);
+  if (!nul) return corrupt("key expression is not ended by 0x00 within 256 bytes");
+  out.expression.assign(expr, static_cast<const char*>(nul));
+  if (out.expression.empty()) return corrupt("key expression is empty");
+  if (!printable(out.expression)) return corrupt("key expression holds non-printable bytes");
+  const auto unique = static_cast<unsigned char>(data[kUniqueAt]);
+  const auto descending = static_cast<unsigned char>(data[kDescendingAt]);
+  if (unique > 1) return corrupt("unique flag byte " + std::to_string(unique) + " is neither 0 nor 1");
+  if (descending == 1) return corrupt("descending index: only ascending indexes are supported");
+  if (descending > 1) return corrupt("descending flag byte " + std::to_string(descending) + " is neither 0 nor 1");
+  const size_t pages = size / kPageSize;
+  auto is_page = [&](uint32_t off) { return off % kPageSize == 0 && off >= kPageSize && off / kPageSize < pages; };
+  const uint32_t root = get32(data + kRootAt);
+  if (!is_page(root)) return corrupt("root offset " + std::to_string(root) + " is not a page of the file");
+  const uint32_t free_page = get32(data + kFreeAt);
+  if (free_page != 0 && !is_page(free_page))
+    return corrupt("free page offset " + std::to_string(free_page) + " is not a page of the file");
+
+  out.key_size = static_cast<int>(k);
+  out.decimals = static_cast<int>(decimals);
+  out.max_items = static_cast<int>(m);
+  out.unique = unique == 1;
+  // The keys cannot outnumber what the pages can hold.
+  const size_t most = std::min<size_t>((pages - 1) * m, size / k);
+  out.keys.reserve(std::min<size_t>(most * k, size));
+  out.recnos.reserve(most);
+
+  // Walk in key order with an explicit stack: for a page, child(i) then
+  // entry i for every i < n, then child(n).
+  struct Frame {
+    const char* page;
+    uint32_t offset;
+    uint32_t n;
+    uint32_t next;  // next slot to handle
+    bool leaf;
+  };
+  std::vector<Frame> stack;
+  stack.reserve(kMaxDepth);  // enter() refuses to go deeper, so frames never move
+  std::vector<bool> seen(pages, false);
+  std::bitset<kPageSize> slot_used;
+  size_t leaf_depth = 0;
+  const char* prev_key = nullptr;
+  uint32_t prev_recno = 0;
+
+  auto slot = [&](const Frame& f, uint32_t i) { return f.page + get16(f.page + 2 + 2 * i); };
+
+  // Checks the page at `offset` (already range-checked) and pushes it.
+  auto enter = [&](uint32_t offset) -> std::optional<Error> {
+    const size_t depth = stack.size() + 1;
+    if (depth > static_cast<size_t>(kMaxDepth))
+      return corrupt("tree deeper than " + std::to_string(kMaxDepth) + " levels at " + at(offset));
+    if (seen[offset / kPageSize]) return corrupt(at(offset) + " is reached twice (a loop or a shared page)");
+    seen[offset / kPageSize] = true;
+    Frame f{data + offset, offset, get16(data + offset), 0, true};
+    if (f.n > m)
+      return corrupt(at(offset) + " holds " + std::to_string(f.n) + " entries, more than the maximum " +
+                     std::to_string(m));
+    slot_used.reset();
+    uint32_t children = 0;
+    for (uint32_t i = 0; i <= f.n; ++i) {
+      const uint32_t s = get16(f.page + 2 + 2 * i);
+      if (s < first_item || s + item_size > kPageSize)
+        return corrupt(at(offset) + ": item " + std::to_string(i) + " offset " + std::to_string(s) +
+                       " lies outside the item area");
+      if (slot_used[s]) return corrupt(at(offset) + ": two items share offset " + std::to_string(s));
+      slot_used[s] = true;
+      const uint32_t child = get32(f.page + s);
+      if (child == 0) continue;
+      ++children;
+      if (!is_page(child))
+        return corrupt(at(offset) + ": item " + std::to_string(i) + " child offset " + std::to_string(child) +
+                       " is not a page of the file");
+    }
+    if (children != 0 && children != f.n + 1) return corrupt(at(offset) + " mixes leaf and branch items");
+    f.leaf = children == 0;
+    if (f.leaf) {
+      if (leaf_depth == 0) leaf_depth = depth;
+      if (leaf_depth != depth)
+        return corrupt("leaves at different depths (" + std::to_string(leaf_depth) + " and " +
+                       std::to_string(depth) + ", " + at(offset) + ")");
+    }
+    stack.push_back(f);
+    return std::nullopt;
+  };
+
+  auto emit = [&](const Frame& f, uint32_t i) -> std::optional<Error> {
+    const char* item = slot(f, i);
+    const uint32_t recno = get32(item + 4);
+    const char* key = item + 8;
+    if (recno == 0) return corrupt(at(f.offset) + ": entry " + std::to_string(i) + " has record number 0");
+    if (record_count && recno > *record_count)
+      return corrupt(at(f.offset) + ": record number " + std::to_string(recno) + " is above the table's " +
+                     std::to_string(*record_count) + " records");
+    if (prev_key) {
+      const int c = std::memcmp(prev_key, key, k);
+      if (c > 0)
+        return corrupt("keys out of order: record " + std::to_string(prev_recno) + " before record " +
+                       std::to_string(recno) + " (" + at(f.offset) + ")");
+      if (c == 0 && out.unique)
+        return corrupt("unique index holds a key twice (records " + std::to_string(prev_recno) + " and " +
+                       std::to_string(recno) + ")");
+    }
+    prev_key = key;
+    prev_recno = recno;
+    out.keys.insert(out.keys.end(), key, key + k);
+    out.recnos.push_back(recno);
+    return std::nullopt;
+  };
+
+  if (auto err = enter(root)) return *err;
+  while (!stack.empty()) {
+    Frame& f = stack.back();
+    if (f.leaf) {
+      for (uint32_t i = 0; i < f.n; ++i)
+        if (auto err = emit(f, i)) return *err;
+      stack.pop_back();
+      continue;
+    }
+    // Branch: slot `next` is either a child still to walk (even step) or
+    // the entry after a walked child (odd step).
+    const uint32_t step = f.next++;
+    const uint32_t i = step / 2;
+    if (step % 2 == 0) {
+      if (auto err = enter(get32(slot(f, i)))) return *err;  // f is not used after this
+    } else if (i < f.n) {
+      if (auto err = emit(f, i)) return *err;
+    } else {
+      stack.pop_back();
+    }
+  }
+  out.depth = leaf_depth;
+  return out;
+}
+
+}  // namespace lb::table::ntx

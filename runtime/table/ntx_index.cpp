@@ -1,0 +1,191 @@
+#include "runtime/table/ntx_index.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <random>
+
+#include "runtime/table/ntx_codec.h"
+#include "runtime/table/ntx_key_sort.h"
+
+namespace lb::table {
+namespace {
+
+Error os_error(ErrorKind kind, const std::string& operation, const std::string& path, const char* what, int err) {
+  Error e;
+  e.kind = kind;
+  e.operation = operation;
+  e.file = path;
+  e.os_error = err;
+  e.detail = std::string(what) + ": " + std::strerror(err);
+  return e;
+}
+
+std::string folder_of(const std::string& path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Writes all of `bytes` at the file's current position.
+int write_all(int fd, const char* bytes, size_t size) {
+  while (size > 0) {
+    const ssize_t w = ::write(fd, bytes, std::min<size_t>(size, 1u << 30));
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (w == 0) return ENOSPC;
+    bytes += w;
+    size -= static_cast<size_t>(w);
+  }
+  return 0;
+}
+
+// Creates a new file next to `path` under a name nobody uses; fills `temp`.
+int create_temp(const std::string& path, std::string& temp) {
+  std::random_device rd;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, ".%ld-%08x.tmp", static_cast<long>(::getpid()), rd());
+    temp = path + suffix;
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+}  // namespace
+
+Status NtxIndex::write(const std::string& path, std::string_view expression, int key_size, const char* keys,
+                       uint32_t count, const std::string& operation) {
+  auto argument = [&](std::string detail) {
+    Error e;
+    e.kind = ErrorKind::Argument;
+    e.operation = operation;
+    e.file = path;
+    e.detail = std::move(detail);
+    e.can_retry = false;
+    return e;
+  };
+  if (key_size < 1 || key_size > ntx::kMaxKeySize) return argument("key size must be 1 to 256 bytes");
+  if (count > 0 && keys == nullptr) return argument("no keys given");
+
+  const std::vector<uint32_t> order = ntx::sort_keys(keys, key_size, count);
+  const size_t k = static_cast<size_t>(key_size);
+  std::vector<char> sorted(static_cast<size_t>(count) * k);
+  std::vector<uint32_t> recnos(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    std::memcpy(sorted.data() + i * k, keys + order[i] * k, k);
+    recnos[i] = order[i] + 1;
+  }
+  auto image = ntx::encode_ntx(expression, key_size, 0, sorted.data(), recnos.data(), count);
+  if (!image) {
+    Error e = image.error();
+    e.operation = operation;
+    e.file = path;
+    return e;
+  }
+
+  std::string temp;
+  const int fd = create_temp(path, temp);
+  if (fd < 0) return os_error(ErrorKind::Create, operation, path, "create", errno);
+  auto fail = [&](ErrorKind kind, const char* what, int err) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return os_error(kind, operation, path, what, err);
+  };
+  if (int err = write_all(fd, image->data(), image->size())) return fail(ErrorKind::Write, "write", err);
+  if (::fsync(fd) != 0) return fail(ErrorKind::Write, "fsync", errno);
+  if (::close(fd) != 0) {
+    const int err = errno;
+    ::unlink(temp.c_str());
+    return os_error(ErrorKind::Write, operation, path, "close", err);
+  }
+  if (::rename(temp.c_str(), path.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(temp.c_str());
+    return os_error(ErrorKind::Create, operation, path, "rename", err);
+  }
+  // Make the new name durable too; the file itself is already on disk.
+  const int dir = ::open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return {};
+}
+
+Result<NtxIndex> NtxIndex::open(const std::string& path, const std::string& operation) {
+  using platform::ExclusiveFile;
+  auto file = ExclusiveFile::open(path, ExclusiveFile::Mode::ReadWrite, operation);
+  // The index is only read: a read-only file is opened read-only, still exclusively.
+  if (!file && file.error().kind == ErrorKind::Open &&
+      (file.error().os_error == EACCES || file.error().os_error == EROFS))
+    file = ExclusiveFile::open(path, ExclusiveFile::Mode::ReadOnly, operation);
+  if (!file) return file.error();
+
+  const int fd = file->fd();
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return os_error(ErrorKind::Read, operation, path, "stat", errno);
+  auto corrupt = [&](std::string detail) {
+    Error e;
+    e.kind = ErrorKind::Corrupt;
+    e.operation = operation;
+    e.file = path;
+    e.detail = std::move(detail);
+    e.can_retry = false;
+    return e;
+  };
+  // Page offsets are 32-bit: no index is larger than that.
+  if (static_cast<unsigned long long>(st.st_size) > 0xFFFFFFFFull)
+    return corrupt("file of " + std::to_string(st.st_size) + " bytes is larger than any index");
+  std::string image(static_cast<size_t>(st.st_size), '\0');
+  size_t got = 0;
+  while (got < image.size()) {
+    const ssize_t r = ::pread(fd, image.data() + got, image.size() - got, static_cast<off_t>(got));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return os_error(ErrorKind::Read, operation, path, "read", errno);
+    }
+    if (r == 0) break;  // shrunk under us: the decoder reports the short size
+    got += static_cast<size_t>(r);
+  }
+  image.resize(got);
+
+  auto contents = ntx::decode_ntx(image);
+  if (!contents) {
+    Error e = contents.error();
+    e.operation = operation;
+    e.file = path;
+    return e;
+  }
+  NtxIndex index;
+  index.file_ = std::move(*file);
+  index.expression_ = std::move(contents->expression);
+  index.key_size_ = contents->key_size;
+  index.keys_ = std::move(contents->keys);
+  index.recnos_ = std::move(contents->recnos);
+  return index;
+}
+
+size_t NtxIndex::lower_bound(std::string_view prefix) const {
+  const size_t len = std::min(prefix.size(), static_cast<size_t>(key_size_));
+  if (len == 0) return 0;
+  size_t lo = 0, hi = size();
+  while (lo < hi) {
+    const size_t mid = lo + (hi - lo) / 2;
+    if (std::memcmp(keys_.data() + mid * static_cast<size_t>(key_size_), prefix.data(), len) < 0)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo;
+}
+
+}  // namespace lb::table
