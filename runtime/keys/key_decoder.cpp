@@ -1,0 +1,350 @@
+#include "runtime/keys/key_decoder.h"
+
+#include <array>
+#include <vector>
+
+#include "runtime/keys/key_codes.h"
+#include "runtime/text/cp437.h"
+
+namespace lb::keys {
+namespace {
+
+constexpr char kEscByte = '\x1b';
+// Longer than any key sequence; a run this long without a final byte is noise.
+constexpr size_t kMaxSequence = 32;
+
+bool is_param(unsigned char b) { return b >= 0x30 && b <= 0x3F; }
+bool is_intermediate(unsigned char b) { return b >= 0x20 && b <= 0x2F; }
+bool is_final(unsigned char b) { return b >= 0x40 && b <= 0x7E; }
+
+// Decodes one UTF-8 sequence from the front of `s`: the code point and its
+// length; length 0 when `s` ends inside the sequence; code point 0 with
+// length 1 for a byte that cannot start or continue a valid sequence.
+struct Utf8Char {
+  char32_t cp = 0;
+  size_t len = 0;
+};
+
+Utf8Char decode_utf8(std::string_view s) {
+  const auto b0 = static_cast<unsigned char>(s[0]);
+  size_t len = 0;
+  char32_t cp = 0;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    len = 2;
+    cp = b0 & 0x1F;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    len = 3;
+    cp = b0 & 0x0F;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    len = 4;
+    cp = b0 & 0x07;
+  } else {
+    return {0, 1};
+  }
+  for (size_t i = 1; i < len; ++i) {
+    if (i >= s.size()) return {0, 0};
+    const auto b = static_cast<unsigned char>(s[i]);
+    if ((b & 0xC0) != 0x80) return {0, 1};
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  // Overlong forms and surrogates name no character.
+  if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+      (cp >= 0xD800 && cp <= 0xDFFF)) {
+    return {0, len};
+  }
+  return {cp, len};
+}
+
+// Length of the escape sequence at the front of `s` (s[0] is ESC): 0 when
+// more bytes are needed.
+size_t escape_length(std::string_view s) {
+  if (s.size() < 2) return 0;
+  const auto b1 = static_cast<unsigned char>(s[1]);
+  if (b1 == '[' || b1 == 'O') {
+    size_t i = 2;
+    if (b1 == '[' && s.size() > 2 && s[2] == '[') {
+      // Linux console function keys: ESC [ [ letter.
+      return s.size() > 3 ? 4 : 0;
+    }
+    bool digits_only = true;
+    for (; i < s.size() && i < kMaxSequence; ++i) {
+      const auto b = static_cast<unsigned char>(s[i]);
+      if (is_param(b)) {
+        if (b != ';' && (b < '0' || b > '9')) digits_only = false;
+        continue;
+      }
+      // rxvt ends shifted keys with '$' (ESC [ 5 $).
+      if (b == '$' && digits_only && i > 2) return i + 1;
+      if (is_intermediate(b)) {
+        digits_only = false;
+        continue;
+      }
+      if (is_final(b)) return i + 1;
+      // A byte that has no place in a sequence ends the broken one before it.
+      return i;
+    }
+    return i >= kMaxSequence ? i : 0;
+  }
+  if (b1 == static_cast<unsigned char>(kEscByte)) return 1;  // Esc, then a new sequence
+  // Alt with a key: one byte after ESC.
+  return 2;
+}
+
+struct TildeKey {
+  int number;
+  int plain;
+  int ctrl;
+};
+constexpr std::array<TildeKey, 9> kTildeKeys = {{
+    {1, kHome, kCtrlHome},  // PuTTY, Linux console, screen
+    {2, kIns, kIns},
+    {3, kDel, kDel},
+    {4, kEnd, kCtrlEnd},  // PuTTY, Linux console, screen
+    {5, kPgUp, kCtrlPgUp},
+    {6, kPgDn, kCtrlPgDn},
+    {7, kHome, kCtrlHome},  // rxvt
+    {8, kEnd, kCtrlEnd},    // rxvt
+    {11, kF1, 0},           // rxvt, PuTTY
+}};
+
+struct LetterKey {
+  char letter;
+  int plain;
+  int ctrl;
+};
+// Final letters shared by the CSI and SS3 forms.
+constexpr std::array<LetterKey, 7> kLetterKeys = {{
+    {'A', kUp, kUp},
+    {'B', kDown, kDown},
+    {'C', kRight, kCtrlRight},
+    {'D', kLeft, kCtrlLeft},
+    {'H', kHome, kCtrlHome},
+    {'F', kEnd, kCtrlEnd},
+    {'P', kF1, 0},
+}};
+
+// SS3 keys of the keypad in application mode and rxvt's Ctrl+arrows.
+struct Ss3Key {
+  char letter;
+  int key;
+};
+constexpr std::array<Ss3Key, 22> kSs3Keys = {{
+    {'a', kUp},       {'b', kDown},      {'c', kCtrlRight}, {'d', kCtrlLeft}, {'M', kEnter},
+    {'p', '0'},       {'q', '1'},        {'r', '2'},        {'s', '3'},       {'t', '4'},
+    {'u', '5'},       {'v', '6'},        {'w', '7'},        {'x', '8'},       {'y', '9'},
+    {'n', '.'},       {'j', '*'},        {'k', '+'},        {'l', ','},       {'m', '-'},
+    {'o', '/'},       {'X', '='},
+}};
+
+// The numbers of a parameter string "1;5" (an empty field counts as 1);
+// nothing when it holds anything but digits and ';'.
+std::optional<std::vector<int>> parse_params(std::string_view p) {
+  std::vector<int> out;
+  int value = 0;
+  bool any = false;
+  for (char c : p) {
+    if (c == ';') {
+      out.push_back(any ? value : 1);
+      value = 0;
+      any = false;
+    } else if (c >= '0' && c <= '9') {
+      value = value * 10 + (c - '0');
+      if (value > 10000) return std::nullopt;
+      any = true;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (any || !p.empty()) out.push_back(any ? value : 1);
+  return out;
+}
+
+// Ctrl is bit 4 of the xterm modifier parameter less one.
+bool ctrl_in(int modifier) { return modifier >= 2 && ((modifier - 1) & 4) != 0; }
+
+std::optional<int> letter_key(char final, int modifier) {
+  for (const auto& k : kLetterKeys) {
+    if (k.letter != final) continue;
+    if (k.plain == kF1) {
+      if (modifier != 1) return std::nullopt;  // Shift/Ctrl/Alt+F1 is not F1
+      return kF1;
+    }
+    return ctrl_in(modifier) ? k.ctrl : k.plain;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<unsigned char> cp437_from_code_point(char32_t cp) {
+  if (cp < 0x80) {
+    if (cp >= 0x20 && cp < 0x7F) return static_cast<unsigned char>(cp);
+    return std::nullopt;
+  }
+  struct Entry {
+    char32_t cp;
+    unsigned char byte;
+  };
+  static const std::vector<Entry> kReverse = [] {
+    std::vector<Entry> table;
+    for (int b = 0x80; b <= 0xFF; ++b) {
+      const std::string_view glyph = text::cp437_to_utf8(static_cast<uint8_t>(b));
+      if (glyph.empty()) continue;
+      const Utf8Char c = decode_utf8(glyph);
+      if (c.cp >= 0x80 && c.len == glyph.size()) table.push_back({c.cp, static_cast<unsigned char>(b)});
+    }
+    return table;
+  }();
+  for (const auto& e : kReverse) {
+    if (e.cp == cp) return e.byte;
+  }
+  return std::nullopt;
+}
+
+std::optional<int> decode_escape_sequence(std::string_view seq) {
+  if (seq.size() < 3 || seq[0] != kEscByte) return std::nullopt;
+  if (seq[1] == '[' && seq[2] == '[') {
+    // Linux console: ESC [ [ A is F1 (B to E are F2 to F5).
+    if (seq.size() == 4 && seq[3] == 'A') return kF1;
+    return std::nullopt;
+  }
+  const char final = seq.back();
+  const auto params = parse_params(seq.substr(2, seq.size() - 3));
+  if (!params) return std::nullopt;  // private markers: mouse, focus, replies
+  const std::vector<int>& p = *params;
+  if (seq[1] == 'O') {
+    // SS3: application cursor mode, VT220 F1, rxvt Ctrl+arrows, keypad;
+    // some terminals add a modifier ("ESC O 5 D" or "ESC O 1 ; 5 D").
+    const int modifier = p.size() >= 2 ? p[1] : (p.size() == 1 ? p[0] : 1);
+    if (auto k = letter_key(final, modifier)) return k;
+    if (!p.empty()) return std::nullopt;
+    for (const auto& k : kSs3Keys) {
+      if (k.letter == final) return k.key;
+    }
+    return std::nullopt;
+  }
+  if (seq[1] != '[') return std::nullopt;
+  switch (final) {
+    case '~':
+    case '^':  // rxvt: Ctrl
+    case '@':  // rxvt: Ctrl+Shift
+    case '$': {  // rxvt: Shift
+      if (p.empty()) return std::nullopt;
+      int modifier = p.size() >= 2 ? p[1] : 1;
+      if (final == '^' || final == '@') modifier = 5;
+      if (final == '$') modifier = 2;
+      for (const auto& k : kTildeKeys) {
+        if (k.number != p[0]) continue;
+        if (k.plain == kF1) return modifier == 1 ? std::optional<int>(kF1) : std::nullopt;
+        return ctrl_in(modifier) ? k.ctrl : k.plain;
+      }
+      return std::nullopt;
+    }
+    case 'Z':
+      return p.empty() ? std::optional<int>(kShiftTab) : std::nullopt;
+    case 'a':  // rxvt: Shift+arrows
+      return kUp;
+    case 'b':
+      return kDown;
+    case 'c':
+      return kRight;
+    case 'd':
+      return kLeft;
+    default: {
+      // xterm: ESC [ 1 ; 5 D; older forms put the modifier first (ESC [ 5 D).
+      int modifier = 1;
+      if (p.size() >= 2) {
+        if (p[0] != 1) return std::nullopt;
+        modifier = p[1];
+      } else if (p.size() == 1) {
+        modifier = p[0];
+      }
+      return letter_key(final, modifier);
+    }
+  }
+}
+
+void KeyDecoder::feed(std::string_view bytes, double now) {
+  if (bytes.empty()) {
+    tick(now);
+    return;
+  }
+  tick(now);
+  pending_.append(bytes);
+  last_byte_ = now;
+  decode();
+}
+
+void KeyDecoder::tick(double now) {
+  if (pending_.empty() || now - last_byte_ < kEscTimeout) return;
+  while (!pending_.empty()) {
+    size_t used = decode_one(true);
+    pending_.erase(0, used);
+  }
+}
+
+std::optional<double> KeyDecoder::wait_hint(double now) const {
+  if (pending_.empty()) return std::nullopt;
+  const double left = last_byte_ + kEscTimeout - now;
+  return left > 0 ? left : 0.0;
+}
+
+std::optional<int> KeyDecoder::take() {
+  if (keys_.empty()) return std::nullopt;
+  int k = keys_.front();
+  keys_.pop_front();
+  return k;
+}
+
+void KeyDecoder::decode() {
+  while (!pending_.empty()) {
+    size_t used = decode_one(false);
+    if (used == 0) return;
+    pending_.erase(0, used);
+  }
+}
+
+size_t KeyDecoder::decode_one(bool final) {
+  const std::string_view s = pending_;
+  const auto b0 = static_cast<unsigned char>(s[0]);
+  if (b0 == static_cast<unsigned char>(kEscByte)) {
+    size_t len = escape_length(s);
+    if (len == 0) {
+      if (!final) return 0;
+      // Timed out: a lone Esc is the key, a cut-off sequence is dropped whole.
+      if (s.size() == 1) keys_.push_back(kEsc);
+      return s.size();
+    }
+    if (len == 1) {
+      keys_.push_back(kEsc);
+      return 1;
+    }
+    if (auto k = decode_escape_sequence(s.substr(0, len))) keys_.push_back(*k);
+    return len;
+  }
+  if (b0 < 0x80) {
+    switch (b0) {
+      case 0x7F:
+      case 0x08:
+        keys_.push_back(kBackspace);
+        break;
+      case '\r':
+      case '\n':
+        keys_.push_back(kEnter);
+        break;
+      case 0x00:
+        break;  // Ctrl+Space names no key here
+      default:
+        keys_.push_back(b0);  // ASCII, Tab and the Ctrl letters are their own codes
+    }
+    return 1;
+  }
+  Utf8Char c = decode_utf8(s);
+  if (c.len == 0) return final ? 1 : 0;
+  if (c.cp != 0) {
+    if (auto byte = cp437_from_code_point(c.cp)) keys_.push_back(*byte);
+  }
+  return c.len;
+}
+
+}  // namespace lb::keys
