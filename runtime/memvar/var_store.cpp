@@ -72,6 +72,11 @@ void VarStore::release(std::string_view name) {
   erase_from(publics_);
 }
 
+void VarStore::release_all() {
+  for (Vars& frame : frames_) frame.clear();
+  publics_.clear();
+}
+
 std::vector<std::pair<std::string, Value>> VarStore::visible() const {
   std::vector<std::pair<std::string, Value>> out;
   auto seen = [&](const std::string& n) {

@@ -43,6 +43,8 @@ class VarStore {
   void declare_private(std::string_view name, Value value);
   // Removes the visible variable of that name, if any.
   void release(std::string_view name);
+  // Removes every variable, public and private; the frames stay open.
+  void release_all();
 
   // Every visible variable, one per name, as (upper-case name, value).
   std::vector<std::pair<std::string, Value>> visible() const;

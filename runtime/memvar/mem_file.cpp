@@ -1,0 +1,194 @@
+#include "runtime/memvar/mem_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "runtime/platform/files.h"
+
+namespace lb::memvar {
+namespace {
+
+constexpr const char* kSaveOperation = "__MVSAVE";
+constexpr const char* kRestoreOperation = "__MVRESTORE";
+
+char upper_ascii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+Error file_error(ErrorKind kind, const char* operation, const std::string& file, int os_error,
+                 std::string detail = {}) {
+  Error e;
+  e.kind = kind;
+  e.operation = operation;
+  e.file = file;
+  e.os_error = os_error;
+  e.detail = detail.empty() && os_error != 0 ? std::strerror(os_error) : std::move(detail);
+  e.can_retry = true;
+  e.can_default = true;
+  return e;
+}
+
+// Writes all of `bytes`, going on after interrupted or partial writes.
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+// A new file beside `target` that no one else uses, opened for writing.
+int create_temporary(const std::string& target, std::string& temp_path) {
+  const std::string base = target + "." + std::to_string(::getpid()) + ".tmp";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temp_path = attempt == 0 ? base : base + std::to_string(attempt);
+    int fd = ::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+// Makes a finished rename durable; a folder that cannot be synced loses nothing
+// that the file's own flush did not already secure, so failures are ignored.
+void sync_folder(const std::string& dir) {
+  int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+std::string mem_file_name(std::string_view name) {
+  std::string file(name);
+  if (file.find('.') != std::string::npos) return file;
+  bool lower = std::any_of(file.begin(), file.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+  return file + (lower ? ".mem" : ".MEM");
+}
+
+bool mask_matches(std::string_view mask, std::string_view name) {
+  // Greedy matching with one back-track point for the last "*" seen.
+  size_t m = 0, n = 0, star = std::string_view::npos, star_n = 0;
+  while (n < name.size()) {
+    if (m < mask.size() && (mask[m] == '?' || upper_ascii(mask[m]) == upper_ascii(name[n]))) {
+      ++m;
+      ++n;
+    } else if (m < mask.size() && mask[m] == '*') {
+      star = m++;
+      star_n = n;
+    } else if (star != std::string_view::npos) {
+      m = star + 1;
+      n = ++star_n;
+    } else {
+      return false;
+    }
+  }
+  while (m < mask.size() && mask[m] == '*') ++m;
+  return m == mask.size();
+}
+
+NamedValues mem_selection(const VarStore& vars, std::string_view mask, bool include) {
+  NamedValues out;
+  for (auto& [name, value] : vars.visible())
+    if (mask_matches(mask, name) == include && mem_storable(value)) out.emplace_back(name, value);
+  std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) {
+    return std::string_view(a.first).compare(b.first) > 0;
+  });
+  return out;
+}
+
+Status save_mem(const VarStore& vars, std::string_view name, std::string_view mask, bool include,
+                const std::string& dir) {
+  const std::string file = mem_file_name(name);
+  const std::string target = platform::resolve(file, dir);
+  if (target.empty()) {
+    Error e = file_error(ErrorKind::Argument, kSaveOperation, file, 0, "not a file name of the current folder");
+    e.can_retry = false;
+    return e;
+  }
+  const std::string bytes = encode_mem(mem_selection(vars, mask, include));
+
+  std::string temp;
+  int fd = create_temporary(target, temp);
+  if (fd < 0) return file_error(ErrorKind::Create, kSaveOperation, target, errno);
+
+  auto fail = [&](ErrorKind kind) {
+    int err = errno;
+    if (fd >= 0) ::close(fd);
+    ::unlink(temp.c_str());
+    return Status(file_error(kind, kSaveOperation, target, err));
+  };
+  if (!write_all(fd, bytes)) return fail(ErrorKind::Write);
+  if (::fsync(fd) != 0) return fail(ErrorKind::Write);
+  int closed = ::close(fd);
+  fd = -1;
+  if (closed != 0) return fail(ErrorKind::Write);
+  if (::rename(temp.c_str(), target.c_str()) != 0) return fail(ErrorKind::Create);
+  sync_folder(dir);
+  return {};
+}
+
+Result<RestoreReport> restore_mem(VarStore& vars, std::string_view name, bool additive, const std::string& dir) {
+  const std::string file = mem_file_name(name);
+  const std::string path = platform::resolve(file, dir);
+  if (path.empty()) return file_error(ErrorKind::Open, kRestoreOperation, file, ENOENT);
+
+  // Non-blocking, so that a pipe of that name cannot hang the program; it is
+  // refused below like every file that is not a regular one.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return file_error(ErrorKind::Open, kRestoreOperation, path, errno);
+  struct stat st{};
+  if (::fstat(fd, &st) != 0) {
+    int err = errno;
+    ::close(fd);
+    return file_error(ErrorKind::Open, kRestoreOperation, path, err);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    int err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    return file_error(ErrorKind::Open, kRestoreOperation, path, err, S_ISDIR(st.st_mode) ? "" : "not a regular file");
+  }
+
+  std::string bytes;
+  char buffer[8192];
+  while (true) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n < 0) {
+      int err = errno;
+      ::close(fd);
+      return file_error(ErrorKind::Read, kRestoreOperation, path, err);
+    }
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+
+  MemContents contents = decode_mem(bytes);
+  RestoreReport report;
+  report.warnings = std::move(contents.warnings);
+  if (!additive) vars.release_all();
+  for (auto& [var, value] : contents.records) {
+    if (var.empty()) {
+      report.warnings.push_back("record without a name passed over");
+      continue;
+    }
+    if (Value* existing = vars.find(var))
+      *existing = std::move(value);
+    else
+      vars.declare_public(var, std::move(value));
+    ++report.restored;
+  }
+  return report;
+}
+
+}  // namespace lb::memvar
