@@ -32,8 +32,12 @@ double val(std::string_view text);
 // values that do not fit give asterisks (the decimal mark stays). Character
 // values: "@R" templates with 9 # X ! and fixed characters shown in between;
 // "!" upper-cases one character, "@!" upper-cases all. Other values give
-// their plain display form.
+// "T"/"F" for logicals ("Y"/"N" with a "Y" mask), DTOC for dates, "" for
+// nothing.
 std::string transform(const lb::Value& value, std::string_view picture);
+// The same, with dates shown in `date_format` (the overload above uses
+// "dd/mm/yy").
+std::string transform(const lb::Value& value, std::string_view picture, std::string_view date_format);
 // DTOC with "dd/mm/yy", "dd/mm/yyyy", "mm/dd/yy" (any layout of dd, mm, yy or
 // yyyy with fixed separators); the empty date gives blanks in the same layout.
 std::string dtoc(lb::Date d, std::string_view date_format);
