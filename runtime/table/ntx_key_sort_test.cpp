@@ -1,0 +1,52 @@
+#include "runtime/table/ntx_key_sort.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+#include <random>
+
+namespace lb::table::ntx {
+namespace {
+
+// The order sort_keys promises, computed the plain way.
+std::vector<uint32_t> reference(const std::vector<char>& keys, int k, uint32_t count) {
+  std::vector<uint32_t> order(count);
+  std::iota(order.begin(), order.end(), 0u);
+  std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+    return std::memcmp(keys.data() + a * k, keys.data() + b * k, k) < 0;
+  });
+  return order;
+}
+
+// Key sizes around the 8-byte chunks, counts around the small-run cut-offs,
+// alphabets from all-equal to the full byte range.
+TEST(NtxKeySort, OrdersByBytesThenPosition) {
+  const int sizes[] = {1, 7, 8, 9, 16, 19, 23, 40};
+  const uint32_t counts[] = {0, 1, 2, 15, 16, 511, 512, 5000, 40000};
+  const int alphabets[] = {1, 2, 256};
+  std::mt19937 rng(42);
+  for (int k : sizes)
+    for (uint32_t n : counts)
+      for (int a : alphabets) {
+        std::vector<char> keys(static_cast<size_t>(k) * n);
+        for (auto& c : keys) c = static_cast<char>(a == 256 ? rng() % 256 : 0x7F + rng() % a);
+        ASSERT_EQ(sort_keys(keys.data(), k, n), reference(keys, k, n)) << "k=" << k << " n=" << n << " a=" << a;
+      }
+}
+
+// Proposal-like keys: a few budgets, codes repeated across them.
+TEST(NtxKeySort, OrdersJoinedFieldKeys) {
+  std::vector<char> keys;
+  const uint32_t n = 30000;
+  char buf[32];
+  for (uint32_t i = 0; i < n; ++i) {
+    std::snprintf(buf, sizeof buf, "C%05u%02u.%03u.%04u-%u", (i * 7) % 5, i % 13, (i * 31) % 97, i % 600, i % 10);
+    keys.insert(keys.end(), buf, buf + 19);
+  }
+  EXPECT_EQ(sort_keys(keys.data(), 19, n), reference(keys, 19, n));
+}
+
+}  // namespace
+}  // namespace lb::table::ntx
