@@ -1,0 +1,46 @@
+// The proposal file: its name rule, existence test, the record lock with a
+// timeout, and the working index files each operation rebuilds on opening.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "runtime/core/status.h"
+#include "runtime/runtime.h"
+
+namespace lb::data {
+
+// "D" + the six characters of the proposal number + ".DBF", blanks and
+// letter case kept. A number that holds '/' or a NUL byte names no file:
+// the result is then empty (FILE() of it is false).
+std::string proposal_file_name(std::string_view number);
+
+// FILE(name): a regular file of the current folder matches the name without
+// regard to case. False for an empty name or one holding a path separator.
+bool FILE(std::string_view name);
+
+// BLOQUEIA: tries RLOCK on the current record of the current work area every
+// half second while VR_TEMPO > 0: ceil(2 * VR_TEMPO) attempts, each failed
+// one followed by INKEY(0.5) (a key ends that wait and is thrown away).
+// VR_TEMPO <= 0: false at once, no attempt.
+bool BLOQUEIA(Runtime& rt, double VR_TEMPO);
+
+// The working index files: create the index in the current work area through
+// the default error handler (Retry repeats, Default goes on without it).
+// Afterwards the new index is the only open and controlling one and the
+// pointer is on its first visible record.
+inline constexpr const char* kCompiName = "compi";
+inline constexpr const char* kIndiceName = "indice";
+inline constexpr const char* kCompiKey = "composicao+orcamento";
+inline constexpr const char* kIndiceEntryKey = "orcamento+composicao";
+inline constexpr const char* kIndiceReportKey = "orcamento+nordem+composicao";
+
+// Price entry: compi, then indice with the two-field key (indice left open).
+Status build_entry_indexes(Runtime& rt);
+// Report and preview: indice with the three-field key.
+Status build_report_index(Runtime& rt);
+// ORDLISTCLEAR(), ORDLISTADD(name) on the current work area, through the
+// default error handler.
+Status switch_index(Runtime& rt, const std::string& name);
+
+}  // namespace lb::data

@@ -1,0 +1,150 @@
+// A work area: one open table with its open NTX indexes, the controlling
+// order, the record pointer with its EOF/BOF state, the deleted filter, the
+// soft seek and the record lock.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/core/settings.h"
+#include "runtime/core/status.h"
+#include "runtime/core/value.h"
+#include "runtime/platform/clock.h"
+#include "runtime/table/dbf_table.h"
+#include "runtime/table/ntx_index.h"
+
+namespace lb::table {
+
+// The parts of an index key expression this engine evaluates: character
+// field names joined by '+', e.g. "composicao+orcamento".
+struct KeyExpression {
+  std::vector<int> fields;  // field indexes, in key order
+  int key_size = 0;         // sum of their widths
+};
+// Parses `text` against `table` (names case-insensitive, blanks around names
+// ignored). Argument error naming the expression for an unknown field, a
+// field that is not character, or an empty part.
+Result<KeyExpression> parse_key_expression(const DbfTable& table, std::string_view text);
+
+class WorkArea {
+ public:
+  // `settings` is read at every call (deleted filter, soft seek). `clock`
+  // gives the date stamped in a changed table's header; null: local time.
+  WorkArea(const Settings& settings, platform::Clock* clock);
+  ~WorkArea();
+  WorkArea(const WorkArea&) = delete;
+  WorkArea& operator=(const WorkArea&) = delete;
+
+  // DBUSEAREA: closes the area's table and indexes first, clears NETERR and
+  // opens `name` (a plain file name of the current folder, matched without
+  // regard to case; `dir` for tests) exclusively and read-write; the pointer
+  // goes to the first visible record. When another holder has the file, the
+  // area stays empty, neterr() becomes true and the result is ok. Every other
+  // failure (missing file, a name that names no file, damage) is an Error for
+  // the default handler, with the area empty.
+  Status use(std::string_view name, const std::string& dir = ".");
+  // NETERR(): the last use() was refused because the file is in use.
+  bool neterr() const { return neterr_; }
+  bool used() const { return table_.is_open(); }
+  // Base name of the open file in upper case ("" when unused).
+  const std::string& alias() const { return alias_; }
+  // DBCLOSEAREA: closes the indexes and the table (header rewritten after a
+  // change, data flushed). The area is empty afterwards even on error.
+  Status close();
+
+  // Navigation, in the controlling order (record order when no index is
+  // controlling), passing over deleted records while the deleted filter is
+  // on. On an unused area they do nothing.
+  void go_top();
+  void go_bottom();
+  // DBSKIP(n): n visible records forwards or backwards. Past the last: EOF.
+  // Before the first: BOF, on the first visible record (EOF when none).
+  void skip(long n = 1);
+  // DBGOTO(n): record n whether deleted or not; outside 1..LASTREC: EOF.
+  void go_to(int64_t recno);
+  bool eof() const { return eof_; }
+  bool bof() const { return bof_; }
+  // RECNO(): LASTREC() + 1 at EOF; 0 on an unused area.
+  uint32_t recno() const { return recno_; }
+  // LASTREC(): records in the table, deleted ones included.
+  uint32_t lastrec() const { return table_.is_open() ? table_.record_count() : 0; }
+  // DELETED(): the current record is marked deleted (false at EOF).
+  bool deleted() const;
+
+  // FIELDPOS: 1-based number of the field named `name` (case ignored), 0 if none.
+  int field_pos(std::string_view name) const;
+  // The current record's field; at EOF the field's blank value. Argument
+  // error for an unknown field or an unused area; Corrupt for unreadable text.
+  Result<Value> get(std::string_view name) const;
+  Result<Value> get(int field_index) const;  // 0-based
+  // A numeric field of the current record as a double (0 at EOF/unreadable).
+  double number(int field_index) const;
+  // Field replacement on the current record. DataWidth/Argument errors leave
+  // the stored bytes unchanged; at EOF an Argument error. Open indexes are
+  // not updated: key fields are not meant to be replaced while indexed.
+  Status replace(std::string_view name, const Value& value);
+  Status replace(int field_index, const Value& value);
+
+  // DBCREATEINDEX: builds name + ".ntx" anew (replacing any file of that name
+  // in any letter case) from all records with key `expression`, closes every
+  // other index of the area, makes the new one the only open and controlling
+  // index, and goes to its first visible record.
+  Status create_index(std::string_view name, std::string_view expression, const std::string& dir = ".");
+  // ORDLISTCLEAR: closes every index of the area (files stay on disk); the
+  // order becomes record order; the pointer stays.
+  void order_list_clear();
+  // ORDLISTADD: opens name + ".ntx". With no index open it becomes the
+  // controlling one and the pointer moves to its first visible record.
+  // Corrupt when the file is damaged or names records the table lacks.
+  Status order_list_add(std::string_view name, const std::string& dir = ".");
+  size_t index_count() const { return indexes_.size(); }
+  // The controlling index, or null in record order.
+  const NtxIndex* controlling() const;
+
+  // DBSEEK: the first visible record, in the controlling order, whose key
+  // begins with `key` (a longer text is compared over the key's length).
+  // True when found. On a miss: with soft seek on, the first visible record
+  // with a greater key, else EOF; with it off, EOF. No controlling index: EOF.
+  bool seek(std::string_view key);
+  bool found() const { return found_; }
+
+  // RLOCK: locks the current record, releasing any other lock of the area.
+  // On an exclusive open it succeeds at once. False on an unused area.
+  bool rlock();
+  void unlock() { locked_ = 0; }
+
+  const DbfTable& table() const { return table_; }
+  DbfTable& table() { return table_; }
+
+ private:
+  bool visible(uint32_t recno) const;
+  void set_eof();
+  void position(uint32_t recno);
+  // The controlling index position of the current record (size() at EOF).
+  size_t index_pos() const;
+  // Moves from index position `pos` in direction `step` (+1/-1) to the first
+  // visible entry; false when the ends are reached.
+  bool settle_index(int64_t& pos, int step) const;
+
+  const Settings& settings_;
+  platform::Clock* clock_;
+  DbfTable table_;
+  std::string alias_;
+  std::vector<std::unique_ptr<NtxIndex>> indexes_;
+  int order_ = 0;  // 1-based controlling index; 0: record order
+  // Position of the record in the controlling index, per record number,
+  // built on first need.
+  mutable std::vector<uint32_t> index_pos_of_;
+  mutable int64_t cached_pos_ = -1;  // index position of recno_, or -1
+  uint32_t recno_ = 0;
+  bool eof_ = true;
+  bool bof_ = false;
+  bool found_ = false;
+  bool neterr_ = false;
+  uint32_t locked_ = 0;
+};
+
+}  // namespace lb::table
