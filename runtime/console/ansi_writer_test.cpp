@@ -1,0 +1,202 @@
+#include "runtime/console/ansi_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace lb::console {
+namespace {
+
+const std::string kHide = "\x1b[?25l";
+const std::string kShow = "\x1b[?25h";
+
+Screen blank_screen(uint8_t attr = 0x07) {
+  Screen s;
+  s.clear(0, 0, kRows - 1, kCols - 1, attr);
+  s.set_cursor_visible(false);
+  return s;
+}
+
+// A main menu as the program draws it: frame, shaded work area, menu box,
+// four prompts with the first highlighted, its message on row 23.
+Screen main_menu(int highlighted, const char* message) {
+  Screen s = blank_screen(0x17);
+  s.box(0, 0, 3, 39, kFrameDouble, 0x17);
+  s.box(0, 40, 3, 79, kFrameDouble, 0x17);
+  s.box(4, 0, 21, 79, std::string(9, '\xB0'), 0x17);
+  s.box(4, 0, 21, 79, kFrameSingle, 0x17);
+  s.box(22, 0, 24, 79, kFrameDouble, 0x17);
+  s.put(1, 1, "V R A K - VRAKMOR OBRAS E PROJETOS S.A", 0x17);
+  s.put(23, 1, "MENSAGEM:", 0x17);
+  s.box(6, 5, 11, 17, "\xD5\xCD\xB8\xB3\xBE\xCD\xD4\xB3 ", 0x17);
+  const char* prompts[] = {"ENTRADA    ", "RELATORIO  ", "PREVIA     ", "S A I R    "};
+  for (int i = 0; i < 4; ++i) s.put(7 + i, 6, prompts[i], i + 1 == highlighted ? 0x0F : 0x17);
+  s.put(23, 18, message, 0x17);
+  return s;
+}
+
+const char* kMsg1 = "ENTRADA DE PRECO NO ORCAMENTO             ";
+const char* kMsg2 = "EMITE RELATORIO                           ";
+
+TEST(AnsiWriterFrame, FirstFrameDrawsEveryCellAfterClearing) {
+  AnsiWriter w(ColorMode::kColor16);
+  Screen s = blank_screen();
+  s.put(0, 0, "\xC9\xCD", 0x1F);
+  const std::string out = w.render(s);
+  EXPECT_EQ(out.rfind(kHide + "\x1b[0m\x1b[2J\x1b[H\x1b[97;44m╔═\x1b[37;40m", 0), 0u) << out.substr(0, 40);
+  // 2000 cells: two box glyphs of three bytes and 1998 blanks, one move per row.
+  EXPECT_NE(out.find("\x1b[2H"), std::string::npos);
+  EXPECT_NE(out.find("\x1b[25H"), std::string::npos);
+  EXPECT_EQ(out.find(kShow), std::string::npos);
+}
+
+TEST(AnsiWriterFrame, UnchangedScreenSendsNothing) {
+  AnsiWriter w(ColorMode::kColor16);
+  Screen s = blank_screen();
+  w.render(s);
+  EXPECT_EQ(w.render(s), "");
+}
+
+TEST(AnsiWriterFrame, InvalidateRedrawsInFull) {
+  AnsiWriter w(ColorMode::kColor16);
+  Screen s = blank_screen();
+  const std::string first = w.render(s);
+  w.invalidate();
+  EXPECT_EQ(w.render(s), first);
+}
+
+struct DiffCase {
+  const char* name;
+  void (*change)(Screen&);
+  std::string bytes;
+};
+
+const DiffCase kDiffCases[] = {
+    {"one cell", [](Screen& s) { s.put(2, 5, "X", 0x07); }, "\x1b[3;6HX"},
+    {"origin cell", [](Screen& s) { s.put(0, 0, "X", 0x07); }, "\x1b[HX"},
+    {"column one of a row", [](Screen& s) { s.put(9, 0, "X", 0x07); }, "\x1b[10HX"},
+    {"foreground only", [](Screen& s) { s.put(0, 3, "ab", 0x0E); }, "\x1b[1;4H\x1b[93mab"},
+    {"background only", [](Screen& s) { s.put(0, 3, "a", 0x47); }, "\x1b[1;4H\x1b[41ma"},
+    {"both colours", [](Screen& s) { s.put(0, 3, "a", 0xF1); }, "\x1b[1;4H\x1b[34;107ma"},
+    {"short gap rewritten", [](Screen& s) { s.put(0, 3, "a", 0x07); s.put(0, 6, "b", 0x07); },
+     "\x1b[1;4Ha  b"},
+    {"long gap skipped", [](Screen& s) { s.put(0, 3, "a", 0x07); s.put(0, 20, "b", 0x07); },
+     "\x1b[1;4Ha\x1b[16Cb"},
+    {"gap in other colours skipped",
+     [](Screen& s) { s.put(0, 3, "a", 0x07); s.put(0, 6, "b", 0x07); s.put(0, 4, "  ", 0x17); },
+     "\x1b[1;4Ha\x1b[44m  \x1b[40mb"},
+    {"next row by CR LF", [](Screen& s) { s.put(3, 3, "a", 0x07); s.put(4, 0, "b", 0x07); },
+     "\x1b[4;4Ha\r\nb"},
+    {"last column then next row", [](Screen& s) { s.put(3, 79, "a", 0x07); s.put(4, 0, "b", 0x07); },
+     "\x1b[4;80Ha\x1b[5Hb"},
+    {"code page 437 to UTF-8", [](Screen& s) { s.put(0, 0, "\x87\xB0\xDB", 0x07); }, "\x1b[Hç░█"},
+    {"cursor shown at its place", [](Screen& s) { s.set_cursor(5, 10); s.set_cursor_visible(true); },
+     "\x1b[6;11H" + kShow},
+};
+
+class AnsiWriterDiff : public ::testing::TestWithParam<DiffCase> {};
+
+TEST_P(AnsiWriterDiff, SendsOnlyTheChange) {
+  AnsiWriter w(ColorMode::kColor16);
+  Screen s = blank_screen();
+  w.render(s);
+  GetParam().change(s);
+  EXPECT_EQ(w.render(s), GetParam().bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AnsiWriterDiff, ::testing::ValuesIn(kDiffCases),
+                         [](const auto& info) {
+                           std::string n = info.param.name;
+                           for (char& c : n) if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return n;
+                         });
+
+TEST(AnsiWriterCursor, ShownCursorIsHiddenWhileDrawingAndShownAgain) {
+  AnsiWriter w(ColorMode::kColor16);
+  Screen s = blank_screen();
+  s.set_cursor(1, 1);
+  s.set_cursor_visible(true);
+  w.render(s);
+  s.put(10, 10, "x", 0x07);
+  EXPECT_EQ(w.render(s), kHide + "\x1b[11;11Hx\x1b[2;2H" + kShow);
+  s.set_cursor_visible(false);
+  EXPECT_EQ(w.render(s), kHide);
+}
+
+TEST(AnsiWriterOrigin, CanvasOffsetMovesEveryPosition) {
+  AnsiWriter w(ColorMode::kColor16, 3, 10);
+  Screen s = blank_screen();
+  const std::string full = w.render(s);
+  EXPECT_NE(full.find("\x1b[4;11H"), std::string::npos);
+  EXPECT_NE(full.find("\x1b[28;11H"), std::string::npos);
+  s.put(0, 0, "X", 0x07);
+  s.put(24, 79, "Y", 0x07);
+  EXPECT_EQ(w.render(s), "\x1b[4;11HX\x1b[28;90HY");
+}
+
+struct RenditionCase {
+  uint8_t attr;
+  ColorMode mode;
+  Rendition expected;
+};
+
+class Renditions : public ::testing::TestWithParam<RenditionCase> {};
+
+TEST_P(Renditions, MapsAttributeInMode) {
+  EXPECT_EQ(rendition_of(GetParam().attr, GetParam().mode), GetParam().expected) << int(GetParam().attr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Renditions,
+    ::testing::Values(
+        // palette order: blue 1, green 2, cyan 3, red 4, magenta 5, brown 6
+        RenditionCase{0x07, ColorMode::kColor16, {37, 40}}, RenditionCase{0x17, ColorMode::kColor16, {37, 44}},
+        RenditionCase{0x08, ColorMode::kColor16, {90, 40}}, RenditionCase{0x4F, ColorMode::kColor16, {97, 41}},
+        RenditionCase{0x26, ColorMode::kColor16, {33, 42}}, RenditionCase{0x35, ColorMode::kColor16, {35, 46}},
+        RenditionCase{0xE9, ColorMode::kColor16, {94, 103}},
+        RenditionCase{0x0F, ColorMode::kLinux, {37, 40, true}},
+        RenditionCase{0x9E, ColorMode::kLinux, {33, 44, true, true}},
+        RenditionCase{0x17, ColorMode::kLinux, {37, 44}},
+        // monochrome: highlight and entry fields stay visible
+        RenditionCase{0x07, ColorMode::kMonochrome, {}}, RenditionCase{0x17, ColorMode::kMonochrome, {}},
+        RenditionCase{0x70, ColorMode::kMonochrome, {-1, -1, false, false, true}},
+        RenditionCase{0x0F, ColorMode::kMonochrome, {-1, -1, true}},
+        RenditionCase{0xF0, ColorMode::kMonochrome, {-1, -1, false, false, true}},
+        RenditionCase{0x47, ColorMode::kMonochrome, {}}));
+
+TEST(AnsiWriterModes, FlagTurnedOffResetsAndRestates) {
+  AnsiWriter w(ColorMode::kLinux);
+  Screen s = blank_screen();
+  w.render(s);
+  s.put(0, 0, "a", 0x0F);
+  s.put(0, 1, "b", 0x07);
+  EXPECT_EQ(w.render(s), "\x1b[H\x1b[1ma\x1b[0;37;40mb");
+}
+
+TEST(AnsiWriterModes, MonochromeHighlightDiffersFromPlainText) {
+  AnsiWriter w(ColorMode::kMonochrome);
+  Screen s = blank_screen();
+  w.render(s);
+  s.put(0, 0, "ab", 0x70);
+  s.put(0, 2, "c", 0x07);
+  EXPECT_EQ(w.render(s), "\x1b[H\x1b[7mab\x1b[mc");
+  // Colours that read alike in monochrome send no SGR at all.
+  s.put(1, 0, "d", 0x17);
+  EXPECT_EQ(w.render(s), "\r\nd");
+}
+
+TEST(AnsiWriterBudget, MainMenuFramesStayCheap) {
+  AnsiWriter w(ColorMode::kColor16);
+  const std::string full = w.render(main_menu(1, kMsg1));
+  EXPECT_LT(full.size(), 8000u);
+  // The highlight moves down: two prompts re-coloured, message unchanged.
+  const std::string move = w.render(main_menu(2, kMsg1));
+  EXPECT_LT(move.size(), 70u) << move.size();
+  // The same move with the new message written over the old one.
+  w.render(main_menu(1, kMsg1));
+  const std::string with_message = w.render(main_menu(2, kMsg2));
+  EXPECT_LT(with_message.size(), 100u) << with_message.size();
+}
+
+}  // namespace
+}  // namespace lb::console
