@@ -1,0 +1,406 @@
+#include "runtime/table/dbf_codec.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <set>
+
+#include "runtime/text/format.h"
+
+namespace lb::table::dbf {
+namespace {
+
+uint32_t u16_at(std::string_view b, size_t at) {
+  return static_cast<uint32_t>(static_cast<unsigned char>(b[at])) |
+         static_cast<uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8;
+}
+
+uint32_t u32_at(std::string_view b, size_t at) {
+  return u16_at(b, at) | u16_at(b, at + 2) << 16;
+}
+
+void put_u16(std::string& b, size_t at, uint32_t v) {
+  b[at] = static_cast<char>(v & 0xFF);
+  b[at + 1] = static_cast<char>((v >> 8) & 0xFF);
+}
+
+void put_u32(std::string& b, size_t at, uint32_t v) {
+  put_u16(b, at, v & 0xFFFF);
+  put_u16(b, at + 2, v >> 16);
+}
+
+Error corrupt(const std::string& file, const std::string& operation, const std::string& defect) {
+  Error e;
+  e.kind = ErrorKind::Corrupt;
+  e.operation = operation;
+  e.file = file;
+  e.detail = defect;
+  e.can_retry = true;  // the file may be replaced and tried again
+  return e;
+}
+
+Error argument(const std::string& file, const std::string& operation, const std::string& detail) {
+  Error e;
+  e.kind = ErrorKind::Argument;
+  e.operation = operation;
+  e.file = file;
+  e.detail = detail;
+  e.can_retry = false;
+  e.can_default = true;
+  return e;
+}
+
+bool name_char(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+std::string upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return out;
+}
+
+// Checks one field's type, width and decimals; empty when sound.
+std::string field_defect(const DbfField& f) {
+  const std::string what = "field " + f.name + ": ";
+  if (f.width <= 0) return what + "width 0";
+  switch (f.type) {
+    case FieldType::Character:
+      if (f.decimals != 0) return what + "character field with a decimals byte (wide fields are not supported)";
+      if (f.width > kMaxCharacterWidth) return what + "character width above 254";
+      return {};
+    case FieldType::Numeric:
+      if (f.width > kMaxNumericWidth) return what + "numeric width above 20";
+      if (f.decimals != 0 && f.decimals > f.width - 2) return what + "decimals do not fit the width";
+      return {};
+    case FieldType::Date:
+      return f.width == 8 ? std::string() : what + "date width not 8";
+    case FieldType::Logical:
+      return f.width == 1 ? std::string() : what + "logical width not 1";
+    case FieldType::Memo:
+      return f.width == 10 ? std::string() : what + "memo width not 10";
+  }
+  return what + "unknown type";
+}
+
+bool known_type(char t) { return t == 'C' || t == 'N' || t == 'D' || t == 'L' || t == 'M'; }
+
+std::string printable(std::string_view s) {
+  std::string out;
+  for (char c : s) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (u >= 0x20 && u < 0x7F) {
+      out += c;
+    } else {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02X", u);
+      out += buf;
+    }
+  }
+  return out;
+}
+
+constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+}  // namespace
+
+Result<Layout> decode_layout(std::string_view image, uint64_t file_size, const std::string& file,
+                             const std::string& operation) {
+  auto bad = [&](const std::string& defect) { return corrupt(file, operation, defect); };
+  if (file_size < kHeaderSize || image.size() < kHeaderSize) return bad("file shorter than 32 bytes");
+  Layout L;
+  L.version = static_cast<uint8_t>(image[0]);
+  if (L.version == kVersionWithMemo) return bad("table with a memo file, which is not supported");
+  if (L.version != kVersion) return bad("not a dBASE III table (version byte " + printable(image.substr(0, 1)) + ")");
+  L.year = 1900 + static_cast<unsigned char>(image[1]);
+  L.month = static_cast<unsigned char>(image[2]);
+  L.day = static_cast<unsigned char>(image[3]);
+  L.record_count = u32_at(image, 4);
+  L.header_length = u16_at(image, 8);
+  L.record_length = u16_at(image, 10);
+  const uint64_t H = L.header_length;
+  if (H < kHeaderSize + kDescriptorSize + 1) return bad("header length " + std::to_string(H) + " below 65");
+  if (H > file_size) return bad("header length " + std::to_string(H) + " beyond the file size");
+  if (image.size() < H) return bad("header incomplete");
+
+  // Descriptors until the 0x0D that starts a 32-byte slot.
+  size_t at = kHeaderSize;
+  bool ended = false;
+  std::set<std::string> names;
+  int offset = 1;
+  while (at < H) {
+    if (image[at] == kDescriptorEnd) {
+      ended = true;
+      break;
+    }
+    if (at + kDescriptorSize > H) return bad("a field descriptor runs past the header length");
+    if (L.fields.size() >= static_cast<size_t>(kMaxFields)) return bad("more than 128 fields");
+    std::string_view d = image.substr(at, kDescriptorSize);
+    size_t len = 0;
+    while (len < 11 && d[len] != '\0') ++len;
+    if (len > static_cast<size_t>(kMaxNameLength))
+      return bad("field name at descriptor " + std::to_string(L.fields.size() + 1) + " not terminated");
+    std::string_view raw = d.substr(0, len);
+    if (raw.empty()) return bad("empty field name at descriptor " + std::to_string(L.fields.size() + 1));
+    for (char c : raw)
+      if (!name_char(c)) return bad("field name '" + printable(raw) + "' has a character other than letters, digits and _");
+    DbfField f;
+    f.name = upper(raw);
+    if (!names.insert(f.name).second) return bad("duplicate field name " + f.name);
+    char t = d[11];
+    if (!known_type(t)) return bad("field " + f.name + ": type '" + printable(d.substr(11, 1)) + "' is not C, N, D, L or M");
+    f.type = static_cast<FieldType>(t);
+    f.width = static_cast<unsigned char>(d[16]);
+    f.decimals = static_cast<unsigned char>(d[17]);
+    if (f.type != FieldType::Numeric && f.type != FieldType::Character && f.decimals != 0) f.decimals = 0;
+    std::string defect = field_defect(f);
+    if (!defect.empty()) return bad(defect);
+    f.offset = offset;
+    offset += f.width;
+    L.fields.push_back(std::move(f));
+    at += kDescriptorSize;
+  }
+  if (!ended) return bad("no end mark (0x0D) after the field descriptors");
+  if (L.fields.empty()) return bad("no fields");
+  if (L.record_length != static_cast<uint32_t>(offset))
+    return bad("record length " + std::to_string(L.record_length) + " is not 1 + the field widths (" +
+               std::to_string(offset) + ")");
+  const uint64_t n = L.fields.size();
+  if (H != 32 * n + 33 && H != 32 * n + 34)
+    L.warnings.push_back("header length " + std::to_string(H) + " for " + std::to_string(n) + " fields");
+  for (size_t i = 12; i < kHeaderSize; ++i) {
+    if (i != 29 && image[i] != '\0') {
+      L.warnings.push_back("non-zero reserved header bytes");
+      break;
+    }
+  }
+  if (L.month < 1 || L.month > 12 || L.day < 1 || L.day > 31) L.warnings.push_back("implausible update date");
+
+  const uint64_t R = L.record_length;
+  const uint64_t whole = (file_size - H) / R;
+  const uint64_t rest = (file_size - H) % R;
+  if (whole < L.record_count)
+    return bad("table truncated: header says " + std::to_string(L.record_count) + " records, file holds " +
+               std::to_string(whole));
+  const uint64_t end = H + L.record_count * R;
+  if (file_size == end) {
+    L.warnings.push_back("end-of-file mark missing");
+  } else if (file_size == end + 1 && image.size() > end && image[end] == kEndOfFile) {
+    // well formed
+  } else if (file_size > end) {
+    if (image.size() > end && image[end] != kEndOfFile) L.warnings.push_back("end-of-file mark missing");
+    if (file_size > end + 1) L.warnings.push_back("data beyond the record count");
+  }
+  (void)rest;
+  if (image.size() >= end) {
+    const char* p = image.data() + H;
+    for (uint64_t r = 0; r < L.record_count; ++r, p += R) {
+      if (*p != kLive && *p != kDeleted)
+        return bad("record " + std::to_string(r + 1) + " has deletion flag " + printable(std::string_view(p, 1)));
+    }
+  }
+  return L;
+}
+
+std::string encode_header(const std::vector<DbfField>& fields, uint32_t record_count, int year, int month,
+                          int day) {
+  const size_t H = kHeaderSize + kDescriptorSize * fields.size() + 1;
+  std::string b(H, '\0');
+  b[0] = static_cast<char>(kVersion);
+  b[1] = static_cast<char>(std::clamp(year - 1900, 0, 255));
+  b[2] = static_cast<char>(month);
+  b[3] = static_cast<char>(day);
+  put_u32(b, 4, record_count);
+  put_u16(b, 8, static_cast<uint32_t>(H));
+  uint32_t R = 1;
+  for (const auto& f : fields) R += static_cast<uint32_t>(f.width);
+  put_u16(b, 10, R);
+  size_t at = kHeaderSize;
+  for (const auto& f : fields) {
+    std::memcpy(&b[at], f.name.data(), std::min<size_t>(f.name.size(), kMaxNameLength));
+    b[at + 11] = static_cast<char>(f.type);
+    b[at + 16] = static_cast<char>(f.width);
+    b[at + 17] = static_cast<char>(f.type == FieldType::Numeric ? f.decimals : 0);
+    at += kDescriptorSize;
+  }
+  b[at] = kDescriptorEnd;
+  return b;
+}
+
+Status check_fields(std::vector<DbfField>& fields, const std::string& file) {
+  const std::string op = "DBCREATE";
+  if (fields.empty()) return argument(file, op, "no fields");
+  if (fields.size() > static_cast<size_t>(kMaxFields)) return argument(file, op, "more than 128 fields");
+  std::set<std::string> names;
+  int offset = 1;
+  for (auto& f : fields) {
+    if (f.name.empty() || f.name.size() > static_cast<size_t>(kMaxNameLength))
+      return argument(file, op, "field name '" + f.name + "' empty or longer than 10");
+    for (char c : f.name)
+      if (!name_char(c)) return argument(file, op, "field name '" + printable(f.name) + "' has a bad character");
+    f.name = upper(f.name);
+    if (!names.insert(f.name).second) return argument(file, op, "duplicate field name " + f.name);
+    if (!known_type(static_cast<char>(f.type))) return argument(file, op, "field " + f.name + ": unknown type");
+    if (f.type != FieldType::Numeric) f.decimals = 0;
+    std::string defect = field_defect(f);
+    if (!defect.empty()) return argument(file, op, defect);
+    f.offset = offset;
+    offset += f.width;
+  }
+  if (offset > 0xFFFF) return argument(file, op, "record longer than 65535 bytes");
+  return {};
+}
+
+bool parse_number(std::string_view s, double& out) {
+  size_t i = 0, n = s.size();
+  while (i < n && s[i] == ' ') ++i;
+  if (i == n) {
+    out = 0;
+    return true;
+  }
+  if (s[i] == '*') {
+    size_t j = i;
+    while (j < n && s[j] == '*') ++j;
+    while (j < n && s[j] == ' ') ++j;
+    if (j == n) {
+      out = 0;
+      return true;
+    }
+    return false;
+  }
+  const size_t start = i;
+  bool negative = false;
+  if (s[i] == '-') {
+    negative = true;
+    ++i;
+  }
+  uint64_t mantissa = 0;
+  int digits = 0, frac = 0;
+  bool point = false;
+  for (; i < n; ++i) {
+    char c = s[i];
+    if (c >= '0' && c <= '9') {
+      if (digits < 19) mantissa = mantissa * 10 + static_cast<uint64_t>(c - '0');
+      if (mantissa != 0 || digits > 0) ++digits;  // leading zeros carry no precision
+      if (point) ++frac;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  const size_t stop = i;
+  bool any_digit = false;
+  for (size_t k = start; k < stop; ++k)
+    if (s[k] >= '0' && s[k] <= '9') any_digit = true;
+  if (!any_digit) return false;
+  while (i < n && s[i] == ' ') ++i;
+  if (i != n) return false;
+  if (digits <= 15 && frac <= 22) {
+    double v = static_cast<double>(mantissa) / kPow10[frac];
+    out = negative ? -v : v;
+    return true;
+  }
+  // Long digit strings: the exact conversion of the library.
+  double v = 0;
+  auto r = std::from_chars(s.data() + start, s.data() + stop, v);
+  if (r.ec != std::errc()) return false;
+  out = v;
+  return true;
+}
+
+Result<Value> decode_value(const DbfField& f, std::string_view bytes) {
+  switch (f.type) {
+    case FieldType::Character:
+    case FieldType::Memo:
+      return Value(std::string(bytes));
+    case FieldType::Numeric: {
+      double v = 0;
+      if (!parse_number(bytes, v))
+        return corrupt({}, "FIELDGET", "field " + f.name + " holds '" + printable(bytes) + "', not a number");
+      return Value(Number{v, f.width, f.decimals});
+    }
+    case FieldType::Logical: {
+      char c = bytes.empty() ? ' ' : bytes[0];
+      return Value(c == 'T' || c == 't' || c == 'Y' || c == 'y');
+    }
+    case FieldType::Date: {
+      if (bytes.find_first_not_of(' ') == std::string_view::npos) return Value(Date{});
+      int y = 0, m = 0, d = 0;
+      for (size_t k = 0; k < 8; ++k) {
+        char c = bytes[k];
+        if (c < '0' || c > '9')
+          return corrupt({}, "FIELDGET", "field " + f.name + " holds '" + printable(bytes) + "', not a date");
+        int digit = c - '0';
+        if (k < 4) y = y * 10 + digit;
+        else if (k < 6) m = m * 10 + digit;
+        else d = d * 10 + digit;
+      }
+      return Value(text::date_from_ymd(y, m, d));
+    }
+  }
+  return Value(std::string(bytes));
+}
+
+Result<std::string> encode_value(const DbfField& f, const Value& value) {
+  auto width_error = [&](const std::string& detail) {
+    Error e;
+    e.kind = ErrorKind::DataWidth;
+    e.operation = "REPLACE";
+    e.detail = "field " + f.name + ": " + detail;
+    e.can_retry = false;
+    e.can_default = true;
+    return e;
+  };
+  auto type_error = [&]() { return argument({}, "REPLACE", "field " + f.name + ": value of the wrong type"); };
+  const size_t w = static_cast<size_t>(f.width);
+  switch (f.type) {
+    case FieldType::Character: {
+      const auto* s = std::get_if<std::string>(&value);
+      if (!s) return type_error();
+      if (s->size() > w)
+        return width_error("text of " + std::to_string(s->size()) + " characters for width " + std::to_string(w));
+      std::string out = *s;
+      out.resize(w, ' ');
+      return out;
+    }
+    case FieldType::Numeric: {
+      const auto* n = std::get_if<Number>(&value);
+      if (!n) return type_error();
+      std::string out = text::str(n->value, f.width, f.decimals);
+      if (out.size() != w || out.find('*') != std::string::npos)
+        return width_error("value too wide for N(" + std::to_string(f.width) + "," + std::to_string(f.decimals) + ")");
+      return out;
+    }
+    case FieldType::Logical: {
+      const auto* b = std::get_if<bool>(&value);
+      if (!b) return type_error();
+      return std::string(1, *b ? 'T' : 'F');
+    }
+    case FieldType::Date: {
+      const auto* d = std::get_if<Date>(&value);
+      if (!d) return type_error();
+      if (d->julian == 0) return std::string(8, ' ');
+      int y = 0, m = 0, dd = 0;
+      text::ymd_from_date(*d, y, m, dd);
+      if (y < 0 || y > 9999) return width_error("year outside 0..9999");
+      char buf[16];
+      std::snprintf(buf, sizeof buf, "%04d%02d%02d", y, m, dd);
+      return std::string(buf, 8);
+    }
+    case FieldType::Memo:
+      return argument({}, "REPLACE", "field " + f.name + ": memo fields are not written");
+  }
+  return type_error();
+}
+
+std::string blank_record(const std::vector<DbfField>& fields, uint32_t record_length) {
+  std::string r(record_length, ' ');
+  (void)fields;  // every type's blank value is blanks
+  return r;
+}
+
+}  // namespace lb::table::dbf

@@ -1,0 +1,411 @@
+#include "runtime/table/work_area.h"
+
+#include <cstring>
+#include <limits>
+
+#include "runtime/platform/files.h"
+#include "runtime/table/dbf_codec.h"
+
+namespace lb::table {
+namespace {
+
+constexpr uint32_t kNotIndexed = std::numeric_limits<uint32_t>::max();
+
+Error area_error(ErrorKind kind, const std::string& operation, const std::string& file, const std::string& detail,
+                 bool can_retry = false) {
+  Error e;
+  e.kind = kind;
+  e.operation = operation;
+  e.file = file;
+  e.detail = detail;
+  e.can_retry = can_retry;
+  e.can_default = true;
+  return e;
+}
+
+std::string trim_blanks(std::string_view s) {
+  size_t b = s.find_first_not_of(" \t");
+  if (b == std::string_view::npos) return {};
+  size_t e = s.find_last_not_of(" \t");
+  return std::string(s.substr(b, e - b + 1));
+}
+
+std::string upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return out;
+}
+
+// name + ".ntx" unless the name already carries an extension.
+std::string index_file_name(std::string_view name) {
+  std::string n(name);
+  if (n.find('.') == std::string::npos) n += ".ntx";
+  return n;
+}
+
+}  // namespace
+
+Result<KeyExpression> parse_key_expression(const DbfTable& table, std::string_view text) {
+  KeyExpression k;
+  size_t start = 0;
+  while (true) {
+    size_t plus = text.find('+', start);
+    std::string part = trim_blanks(text.substr(start, plus == std::string_view::npos ? std::string_view::npos : plus - start));
+    if (part.empty())
+      return area_error(ErrorKind::Argument, "DBCREATEINDEX", table.path(),
+                        "key expression '" + std::string(text) + "' has an empty part");
+    int f = table.field_index(part);
+    if (f < 0)
+      return area_error(ErrorKind::Argument, "DBCREATEINDEX", table.path(),
+                        "key expression '" + std::string(text) + "': no field " + part);
+    if (table.fields()[static_cast<size_t>(f)].type != FieldType::Character)
+      return area_error(ErrorKind::Argument, "DBCREATEINDEX", table.path(),
+                        "key expression '" + std::string(text) + "': field " + part + " is not character");
+    k.fields.push_back(f);
+    k.key_size += table.fields()[static_cast<size_t>(f)].width;
+    if (plus == std::string_view::npos) break;
+    start = plus + 1;
+  }
+  return k;
+}
+
+WorkArea::WorkArea(const Settings& settings, platform::Clock* clock) : settings_(settings), clock_(clock) {}
+
+WorkArea::~WorkArea() { (void)close(); }
+
+Status WorkArea::use(std::string_view name, const std::string& dir) {
+  Status closed = close();
+  neterr_ = false;
+  if (!closed) return closed;
+  if (!platform::is_plain_name(name))
+    return area_error(ErrorKind::Open, "DBUSEAREA", std::string(name), "the name names no file of the current folder");
+  const std::string path = platform::resolve(name, dir);
+  auto t = DbfTable::open(path, "DBUSEAREA");
+  if (!t) {
+    if (t.error().kind == ErrorKind::InUse) {
+      neterr_ = true;
+      return {};
+    }
+    Error e = t.error();
+    e.file = std::string(name);
+    return e;
+  }
+  table_ = std::move(*t);
+  std::string base(name);
+  if (size_t dot = base.rfind('.'); dot != std::string::npos && dot > 0) base.resize(dot);
+  alias_ = upper(base);
+  go_top();
+  return {};
+}
+
+Status WorkArea::close() {
+  indexes_.clear();
+  order_ = 0;
+  index_pos_of_.clear();
+  cached_pos_ = -1;
+  recno_ = 0;
+  eof_ = true;
+  bof_ = false;
+  found_ = false;
+  locked_ = 0;
+  alias_.clear();
+  if (!table_.is_open()) return {};
+  Status s;
+  if (clock_) {
+    s = table_.close(clock_->local_now());
+  } else {
+    s = table_.close();
+  }
+  table_ = DbfTable();
+  return s;
+}
+
+bool WorkArea::visible(uint32_t recno) const { return !settings_.deleted || !table_.deleted(recno); }
+
+void WorkArea::set_eof() {
+  recno_ = lastrec() + 1;
+  eof_ = true;
+  cached_pos_ = -1;
+}
+
+void WorkArea::position(uint32_t recno) {
+  recno_ = recno;
+  eof_ = false;
+  bof_ = false;
+}
+
+const NtxIndex* WorkArea::controlling() const {
+  return order_ > 0 ? indexes_[static_cast<size_t>(order_ - 1)].get() : nullptr;
+}
+
+size_t WorkArea::index_pos() const {
+  const NtxIndex* idx = controlling();
+  if (eof_ || !idx) return idx ? idx->size() : 0;
+  if (cached_pos_ >= 0) return static_cast<size_t>(cached_pos_);
+  if (index_pos_of_.empty()) {
+    index_pos_of_.assign(static_cast<size_t>(lastrec()) + 1, kNotIndexed);
+    for (size_t p = 0; p < idx->size(); ++p) index_pos_of_[idx->recno(p)] = static_cast<uint32_t>(p);
+  }
+  uint32_t p = index_pos_of_[recno_];
+  cached_pos_ = p == kNotIndexed ? static_cast<int64_t>(idx->size()) : p;
+  return static_cast<size_t>(cached_pos_);
+}
+
+bool WorkArea::settle_index(int64_t& pos, int step) const {
+  const NtxIndex* idx = controlling();
+  const int64_t n = static_cast<int64_t>(idx->size());
+  while (pos >= 0 && pos < n) {
+    if (visible(idx->recno(static_cast<size_t>(pos)))) return true;
+    pos += step;
+  }
+  return false;
+}
+
+void WorkArea::go_top() {
+  if (!used()) return;
+  bof_ = false;
+  if (const NtxIndex* idx = controlling()) {
+    int64_t p = 0;
+    if (settle_index(p, +1)) {
+      position(idx->recno(static_cast<size_t>(p)));
+      cached_pos_ = p;
+      return;
+    }
+  } else {
+    for (uint32_t r = 1; r <= lastrec(); ++r) {
+      if (visible(r)) {
+        position(r);
+        cached_pos_ = -1;
+        return;
+      }
+    }
+  }
+  set_eof();
+  bof_ = true;  // nothing visible: at both ends
+}
+
+void WorkArea::go_bottom() {
+  if (!used()) return;
+  bof_ = false;
+  if (const NtxIndex* idx = controlling()) {
+    int64_t p = static_cast<int64_t>(idx->size()) - 1;
+    if (settle_index(p, -1)) {
+      position(idx->recno(static_cast<size_t>(p)));
+      cached_pos_ = p;
+      return;
+    }
+  } else {
+    for (uint32_t r = lastrec(); r >= 1; --r) {
+      if (visible(r)) {
+        position(r);
+        cached_pos_ = -1;
+        return;
+      }
+    }
+  }
+  set_eof();
+  bof_ = true;
+}
+
+void WorkArea::skip(long n) {
+  if (!used() || n == 0) return;
+  const NtxIndex* idx = controlling();
+  if (n > 0) {
+    bof_ = false;
+    for (long i = 0; i < n && !eof_; ++i) {
+      if (idx) {
+        int64_t p = static_cast<int64_t>(index_pos()) + 1;
+        if (settle_index(p, +1)) {
+          position(idx->recno(static_cast<size_t>(p)));
+          cached_pos_ = p;
+        } else {
+          set_eof();
+        }
+      } else {
+        uint32_t r = recno_ + 1;
+        while (r <= lastrec() && !visible(r)) ++r;
+        if (r > lastrec()) set_eof();
+        else position(r);
+      }
+    }
+    return;
+  }
+  for (long i = 0; i < -n; ++i) {
+    if (eof_) {
+      go_bottom();
+      if (eof_) return;  // nothing visible
+      continue;
+    }
+    bool moved = false;
+    if (idx) {
+      int64_t p = static_cast<int64_t>(index_pos()) - 1;
+      if (settle_index(p, -1)) {
+        position(idx->recno(static_cast<size_t>(p)));
+        cached_pos_ = p;
+        moved = true;
+      }
+    } else {
+      uint32_t r = recno_ - 1;
+      while (r >= 1 && !visible(r)) --r;
+      if (r >= 1) {
+        position(r);
+        moved = true;
+      }
+    }
+    if (!moved) {
+      // Before the first visible record: stay on it, BOF.
+      if (!visible(recno_)) go_top();
+      bof_ = true;
+      return;
+    }
+  }
+}
+
+void WorkArea::go_to(int64_t recno) {
+  if (!used()) return;
+  bof_ = false;
+  cached_pos_ = -1;
+  if (recno >= 1 && recno <= static_cast<int64_t>(lastrec())) {
+    position(static_cast<uint32_t>(recno));
+  } else {
+    set_eof();
+  }
+}
+
+bool WorkArea::deleted() const { return used() && !eof_ && table_.deleted(recno_); }
+
+int WorkArea::field_pos(std::string_view name) const {
+  return used() ? table_.field_index(name) + 1 : 0;
+}
+
+Result<Value> WorkArea::get(std::string_view name) const {
+  int f = used() ? table_.field_index(name) : -1;
+  if (f < 0)
+    return area_error(ErrorKind::Argument, "FIELDGET", used() ? table_.path() : std::string(),
+                      "no field " + std::string(name));
+  return get(f);
+}
+
+Result<Value> WorkArea::get(int field_index) const {
+  if (!used() || field_index < 0 || static_cast<size_t>(field_index) >= table_.fields().size())
+    return area_error(ErrorKind::Argument, "FIELDGET", used() ? table_.path() : std::string(), "no such field");
+  const DbfField& f = table_.fields()[static_cast<size_t>(field_index)];
+  if (eof_) return dbf::decode_value(f, std::string(static_cast<size_t>(f.width), ' '));
+  return table_.get(recno_, field_index);
+}
+
+double WorkArea::number(int field_index) const {
+  if (!used() || eof_) return 0;
+  return table_.number(recno_, field_index);
+}
+
+Status WorkArea::replace(std::string_view name, const Value& value) {
+  int f = used() ? table_.field_index(name) : -1;
+  if (f < 0)
+    return area_error(ErrorKind::Argument, "REPLACE", used() ? table_.path() : std::string(),
+                      "no field " + std::string(name));
+  return replace(f, value);
+}
+
+Status WorkArea::replace(int field_index, const Value& value) {
+  if (!used() || field_index < 0 || static_cast<size_t>(field_index) >= table_.fields().size())
+    return area_error(ErrorKind::Argument, "REPLACE", used() ? table_.path() : std::string(), "no such field");
+  if (eof_) return area_error(ErrorKind::Argument, "REPLACE", table_.path(), "no current record (end of file)");
+  return table_.put(recno_, field_index, value);
+}
+
+void WorkArea::order_list_clear() {
+  indexes_.clear();
+  order_ = 0;
+  index_pos_of_.clear();
+  cached_pos_ = -1;
+}
+
+Status WorkArea::create_index(std::string_view name, std::string_view expression, const std::string& dir) {
+  if (!used()) return area_error(ErrorKind::Argument, "DBCREATEINDEX", std::string(name), "no table in use");
+  auto key = parse_key_expression(table_, expression);
+  if (!key) return key.error();
+  const std::string file = index_file_name(name);
+  if (!platform::is_plain_name(file))
+    return area_error(ErrorKind::Create, "DBCREATEINDEX", file, "the name names no file of the current folder");
+  order_list_clear();
+  const std::string path = platform::resolve(file, dir);
+  const uint32_t n = lastrec();
+  const size_t ks = static_cast<size_t>(key->key_size);
+  std::vector<char> keys(static_cast<size_t>(n) * ks);
+  char* out = keys.data();
+  for (uint32_t r = 1; r <= n; ++r) {
+    for (int f : key->fields) {
+      std::string_view b = table_.field_bytes(r, f);
+      std::memcpy(out, b.data(), b.size());
+      out += b.size();
+    }
+  }
+  if (Status s = NtxIndex::write(path, expression, key->key_size, keys.data(), n, "DBCREATEINDEX"); !s) return s;
+  auto idx = NtxIndex::open(path, "DBCREATEINDEX");
+  if (!idx) return idx.error();
+  indexes_.push_back(std::make_unique<NtxIndex>(std::move(*idx)));
+  order_ = 1;
+  go_top();
+  return {};
+}
+
+Status WorkArea::order_list_add(std::string_view name, const std::string& dir) {
+  if (!used()) return area_error(ErrorKind::Argument, "ORDLISTADD", std::string(name), "no table in use");
+  const std::string file = index_file_name(name);
+  auto entry = platform::find_entry(file, dir);
+  if (!entry)
+    return area_error(ErrorKind::Open, "ORDLISTADD", file, "no such index file", /*can_retry=*/true);
+  auto idx = NtxIndex::open(dir.empty() || dir == "." ? *entry : dir + "/" + *entry, "ORDLISTADD");
+  if (!idx) return idx.error();
+  for (size_t p = 0; p < idx->size(); ++p) {
+    uint32_t r = idx->recno(p);
+    if (r < 1 || r > lastrec())
+      return area_error(ErrorKind::Corrupt, "ORDLISTADD", file,
+                        "entry for record " + std::to_string(r) + ", beyond the table's " +
+                            std::to_string(lastrec()) + " records",
+                        /*can_retry=*/true);
+  }
+  indexes_.push_back(std::make_unique<NtxIndex>(std::move(*idx)));
+  if (order_ == 0) {
+    order_ = static_cast<int>(indexes_.size());
+    index_pos_of_.clear();
+    go_top();
+  }
+  return {};
+}
+
+bool WorkArea::seek(std::string_view key) {
+  found_ = false;
+  if (!used()) return false;
+  bof_ = false;
+  const NtxIndex* idx = controlling();
+  if (!idx) {
+    set_eof();
+    return false;
+  }
+  int64_t p = static_cast<int64_t>(idx->lower_bound(key));
+  if (!settle_index(p, +1)) {
+    set_eof();
+    return false;
+  }
+  const size_t len = std::min(key.size(), static_cast<size_t>(idx->key_size()));
+  found_ = idx->key(static_cast<size_t>(p)).substr(0, len) == key.substr(0, len);
+  if (found_ || settings_.softseek) {
+    position(idx->recno(static_cast<size_t>(p)));
+    cached_pos_ = p;
+  } else {
+    set_eof();
+  }
+  return found_;
+}
+
+bool WorkArea::rlock() {
+  if (!used()) return false;
+  // Exclusive open: nothing to lock, any earlier lock is let go.
+  locked_ = eof_ ? 0 : recno_;
+  return true;
+}
+
+}  // namespace lb::table
