@@ -6,7 +6,7 @@ Runtime::Runtime(console::Terminal& terminal, platform::Clock& clk)
     : clock(clk),
       console(terminal),
       keyboard(console, clk),
-      tables(settings),
+      tables(settings, &clk),
       console_is_color_(terminal.is_color()) {}
 
 ErrorAction Runtime::raise(const Error& error) {
