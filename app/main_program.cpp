@@ -8,6 +8,7 @@
 #include "entry/anexod.h"
 #include "reports/consul1.h"
 #include "reports/relat1.h"
+#include "runtime/form/error_handler.h"
 #include "runtime/form/menu.h"
 #include "runtime/keys/key_codes.h"
 #include "ui/ajuda.h"
@@ -91,6 +92,7 @@ void MAIN(Runtime& rt) {
 }
 
 int run_program(Runtime& rt) {
+  if (!rt.error_handler) form::install_default_error_handler(rt);
   try {
     MAIN(rt);
   } catch (const QuitProgram& quit) {

@@ -270,3 +270,55 @@ TEST(ExitConfirmation, AnswersThatStayRedrawTheMenuOnTheFirstPrompt) {
 
 }  // namespace
 }  // namespace lb
+
+namespace lb {
+namespace {
+
+// A damaged colour file never stops the program: the restore takes what it
+// can, a file that cannot be read or written goes to the error handler.
+TEST(ColourFileFaults, DamagedFileIsRestoredAsFarAsItGoes) {
+  testing::ProgramHarness h;
+  std::string bytes(32, '\0');
+  bytes.replace(0, 7, "C_AVISO");
+  bytes[11] = static_cast<char>(0xC3);
+  bytes[16] = 6;
+  bytes += "GR+/B";
+  bytes.push_back('\0');
+  bytes += std::string(32, '\0');  // a nameless record of no known type
+  std::string cut(32, '\0');
+  cut.replace(0, 6, "C_HELP");
+  cut[11] = static_cast<char>(0xC3);
+  cut[16] = static_cast<char>(0xFF);
+  cut[17] = static_cast<char>(0xFF);  // 65535 bytes announced, 3 present
+  bytes += cut + "abc";
+  h.dir().write("CORES.MEM", bytes);
+  EXPECT_FALSE(h.run_main());
+  const Value* aviso = h.rt().vars.find("C_AVISO");
+  ASSERT_TRUE(aviso && is_string(*aviso));
+  EXPECT_EQ(std::get<std::string>(*aviso), "GR+/B");
+  EXPECT_FALSE(h.rt().vars.exists("C_HELP"));
+  EXPECT_EQ(h.row(7).substr(0, 3), "│");  // the main screen is up
+  EXPECT_EQ(h.dir().read("CORES.MEM"), bytes);
+}
+
+TEST(ColourFileFaults, FolderNamedLikeTheFileGoesToTheErrorHandler) {
+  testing::ProgramHarness h;
+  ASSERT_EQ(mkdir(h.dir().file("CORES.MEM").c_str(), 0755), 0);
+  h.type("D");  // Default: go on without the file
+  EXPECT_FALSE(h.run_main());
+  EXPECT_NE(h.row(7).find("ENTRADA"), std::string::npos);
+  const Value* aviso = h.rt().vars.find("C_AVISO");
+  ASSERT_TRUE(aviso && is_string(*aviso));  // kept in memory only
+  EXPECT_EQ(std::get<std::string>(*aviso), "W/R,W/R");
+}
+
+TEST(ColourFileFaults, QuitInTheErrorHandlerEndsWithNonZeroStatus) {
+  testing::ProgramHarness h;
+  ASSERT_EQ(mkdir(h.dir().file("CORES.MEM").c_str(), 0755), 0);
+  h.type("Q");
+  ASSERT_TRUE(h.run_main());
+  EXPECT_NE(h.exit_status(), 0);
+}
+
+}  // namespace
+}  // namespace lb
