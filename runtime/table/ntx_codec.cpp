@@ -79,34 +79,55 @@ int max_items_for(int key_size) {
   return m - (m % 2);
 }
 
-Result<std::string> encode_ntx(std::string_view expression, int key_size, int decimals, const char* keys,
-                               const uint32_t* recnos, size_t count) {
-  if (key_size < 1 || key_size > kMaxKeySize) return argument("key size " + std::to_string(key_size) + " is outside 1..256");
-  if (decimals < 0 || decimals > key_size) return argument("key decimals " + std::to_string(decimals) + " do not fit the key");
+Status encode_ntx(std::string_view expression, int key_size, int decimals, const NtxEntries& entries,
+                  const PageSink& sink) {
+  if (key_size < 1 || key_size > kMaxKeySize)
+    return argument("key size " + std::to_string(key_size) + " is outside 1..256");
+  if (decimals < 0 || decimals > key_size)
+    return argument("key decimals " + std::to_string(decimals) + " do not fit the key");
   if (expression.empty() || expression.size() >= kExpressionSize || !printable(expression))
     return argument("key expression must be 1 to 255 printable ASCII characters");
+  const size_t count = entries.count;
+  const uint32_t* const recnos = entries.recnos;
+  for (size_t i = 0; i < count; ++i)
+    if (recnos[i] == 0) return argument("record number 0 at entry " + std::to_string(i));
   const uint32_t m = static_cast<uint32_t>(max_items_for(key_size));
   const size_t k = static_cast<size_t>(key_size);
   const size_t item_size = k + 8;
   const size_t first_item = first_item_offset(static_cast<int>(m));
-  for (size_t i = 0; i < count; ++i)
-    if (recnos[i] == 0) return argument("record number 0 at entry " + std::to_string(i));
+  auto key_of = [&](size_t e) {
+    return entries.keys + (entries.place == KeyPlace::kInEntryOrder ? e : recnos[e] - 1) * k;
+  };
 
   // Shape, bottom-up: level 0 holds the leaves; each level above holds the
   // separators promoted from the level below; the top level is the root.
+  // Pages are numbered level by level in the order they are laid out.
   std::vector<std::vector<uint32_t>> levels;
   levels.push_back(level_counts(count, m));
   while (levels.back().size() > 1) levels.push_back(level_counts(levels.back().size() - 1, m));
   size_t total_pages = 0;
   for (const auto& l : levels) total_pages += l.size();
-  if ((total_pages + 1) * kPageSize > 0xFFFFFFFFull)
-    return argument("too many entries for 32-bit page offsets");
+  if ((total_pages + 1) * kPageSize > 0xFFFFFFFFull) return argument("too many entries for 32-bit page offsets");
 
-  std::string image((total_pages + 1) * kPageSize, '\0');
-  char* const base = image.data();
-
-  auto start_page = [&](size_t page_no, uint32_t n) {
-    char* p = base + page_no * kPageSize;
+  // Pages are filled in a small reused buffer and handed on in batches.
+  constexpr size_t kBatch = 128;
+  constexpr size_t kAhead = 16;
+  std::vector<char> buffer(std::min(kBatch, total_pages + 1) * kPageSize);
+  size_t used = 0;
+  bool stopped = false;
+  auto flush = [&] {
+    if (used && !stopped && !sink(std::string_view(buffer.data(), used * kPageSize))) stopped = true;
+    used = 0;
+  };
+  auto new_page = [&]() {
+    if (used * kPageSize == buffer.size()) flush();
+    char* p = buffer.data() + used++ * kPageSize;
+    std::memset(p, 0, kPageSize);
+    return p;
+  };
+  // Starts a tree page of n entries with every slot laid out fresh; gives its first item.
+  auto start_page = [&](uint32_t n) {
+    char* p = new_page();
     put16(p, n);
     for (uint32_t i = 0; i <= m; ++i) put16(p + 2 + 2 * i, static_cast<uint32_t>(first_item + i * item_size));
     return p + first_item;
@@ -114,54 +135,77 @@ Result<std::string> encode_ntx(std::string_view expression, int key_size, int de
   auto put_entry = [&](char* item, uint32_t child, size_t e) {
     put32(item, child);
     put32(item + 4, recnos[e]);
-    std::memcpy(item + 8, keys + e * k, k);
+    std::memcpy(item + 8, key_of(e), k);
   };
 
+  char* h = new_page();
+  put16(h + kSignatureAt, kSignature);
+  put16(h + kVersionAt, 1);
+  put32(h + kRootAt, static_cast<uint32_t>(total_pages * kPageSize));
+  put32(h + kFreeAt, 0);
+  put16(h + kItemSizeAt, static_cast<uint32_t>(item_size));
+  put16(h + kKeySizeAt, static_cast<uint32_t>(k));
+  put16(h + kDecimalsAt, static_cast<uint32_t>(decimals));
+  put16(h + kMaxItemsAt, m);
+  put16(h + kHalfPageAt, m / 2);
+  std::memcpy(h + kExpressionAt, expression.data(), expression.size());
+
   // Leaves: consecutive runs of entries, one separator between neighbours.
-  // Pages are numbered in the order they are laid out, level by level, so the
-  // root is the last page.
   std::vector<size_t> separators;  // entry numbers promoted to the level above
-  size_t page_no = 1;
-  size_t e = 0;
   const auto& leaves = levels[0];
   separators.reserve(leaves.size());
-  for (size_t j = 0; j < leaves.size(); ++j, ++page_no) {
-    char* item = start_page(page_no, leaves[j]);
-    for (uint32_t i = 0; i < leaves[j]; ++i, ++e, item += item_size) put_entry(item, 0, e);
+  size_t e = 0;
+  for (size_t j = 0; j < leaves.size() && !stopped; ++j) {
+    char* item = start_page(leaves[j]);
+    for (uint32_t i = 0; i < leaves[j]; ++i, ++e, item += item_size) {
+      // Keys placed by record number are read in no useful order: fetch ahead.
+      if (e + kAhead < count) {
+        const char* next = key_of(e + kAhead);
+        __builtin_prefetch(next);
+        __builtin_prefetch(next + k - 1);
+      }
+      put_entry(item, 0, e);
+    }
     if (j + 1 < leaves.size()) separators.push_back(e++);
   }
   // Branches: page j of a level takes counts[j] separators of the level below
   // and counts[j] + 1 children, the pages of the level below in order.
   size_t below_first_page = 1;
-  for (size_t lv = 1; lv < levels.size(); ++lv) {
+  for (size_t lv = 1; lv < levels.size() && !stopped; ++lv) {
     const auto& counts = levels[lv];
     std::vector<size_t> promoted;
     promoted.reserve(counts.size());
     size_t pos = 0;  // index into separators, and into the pages below
-    const size_t first_page = page_no;
-    for (size_t j = 0; j < counts.size(); ++j, ++page_no) {
-      char* item = start_page(page_no, counts[j]);
+    for (size_t j = 0; j < counts.size(); ++j) {
+      char* item = start_page(counts[j]);
       for (uint32_t i = 0; i < counts[j]; ++i, ++pos, item += item_size)
         put_entry(item, static_cast<uint32_t>((below_first_page + pos) * kPageSize), separators[pos]);
       put32(item, static_cast<uint32_t>((below_first_page + pos) * kPageSize));  // right-most child
       if (j + 1 < counts.size()) promoted.push_back(separators[pos]);
       ++pos;
     }
-    below_first_page = first_page;
+    below_first_page += levels[lv - 1].size();
     separators = std::move(promoted);
   }
+  flush();
+  if (stopped) {
+    Error err;
+    err.kind = ErrorKind::Write;
+    err.detail = "the output was stopped";
+    return err;
+  }
+  return {};
+}
 
-  const size_t root = page_no - 1;
-  put16(base + kSignatureAt, kSignature);
-  put16(base + kVersionAt, 1);
-  put32(base + kRootAt, static_cast<uint32_t>(root * kPageSize));
-  put32(base + kFreeAt, 0);
-  put16(base + kItemSizeAt, static_cast<uint32_t>(item_size));
-  put16(base + kKeySizeAt, static_cast<uint32_t>(k));
-  put16(base + kDecimalsAt, static_cast<uint32_t>(decimals));
-  put16(base + kMaxItemsAt, m);
-  put16(base + kHalfPageAt, m / 2);
-  std::memcpy(base + kExpressionAt, expression.data(), expression.size());
+Result<std::string> encode_ntx(std::string_view expression, int key_size, int decimals, const char* keys,
+                               const uint32_t* recnos, size_t count) {
+  std::string image;
+  Status s = encode_ntx(expression, key_size, decimals, NtxEntries{keys, recnos, count, KeyPlace::kInEntryOrder},
+                        [&](std::string_view pages) {
+                          image.append(pages);
+                          return true;
+                        });
+  if (!s.ok()) return s.error();
   return image;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,15 +57,38 @@ struct NtxContents {
   size_t size() const { return recnos.size(); }
 };
 
-// Encodes a complete index file: `count` entries, entry i being the key_size
-// bytes at keys + i * key_size with record number recnos[i]. The entries must
-// already be in key order (memcmp, then record number); the encoder does not
-// reorder them. The tree is built bottom-up with full pages, every entry once,
-// branch entries real, all leaves at one depth and every non-root page at
-// least half full. No entries gives a header and one empty root page.
+// Where the encoder finds the key of entry i.
+enum class KeyPlace {
+  kInEntryOrder,    // at keys + i * key_size
+  kByRecordNumber,  // at keys + (recnos[i] - 1) * key_size: a table's keys in record order
+};
+
+// Entries in key order (memcmp, then record number); the encoder does not
+// reorder them.
+struct NtxEntries {
+  const char* keys = nullptr;
+  const uint32_t* recnos = nullptr;
+  size_t count = 0;
+  KeyPlace place = KeyPlace::kInEntryOrder;
+};
+
+// Receives the file image from its start, whole pages at a time; returns
+// false to stop the encoding.
+using PageSink = std::function<bool(std::string_view pages)>;
+
+// Encodes a complete index file and hands it to `sink`. The tree is built
+// bottom-up with full pages, every entry once, branch entries real, all
+// leaves at one depth and every non-root page at least half full; the root
+// is the last page. No entries gives a header and one empty root page.
 // Argument errors: key size outside 1..kMaxKeySize, decimals outside 0..k,
 // an expression that is empty, longer than 255 bytes or not printable ASCII,
-// a record number 0, or more pages than 32-bit offsets can reach.
+// a record number 0, or more pages than 32-bit offsets can reach. A sink
+// that stops gives ErrorKind::Write.
+Status encode_ntx(std::string_view expression, int key_size, int decimals, const NtxEntries& entries,
+                  const PageSink& sink);
+
+// The same as one image: `count` entries, entry i being the key_size bytes at
+// keys + i * key_size with record number recnos[i].
 Result<std::string> encode_ntx(std::string_view expression, int key_size, int decimals, const char* keys,
                                const uint32_t* recnos, size_t count);
 

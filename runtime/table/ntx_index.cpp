@@ -76,21 +76,9 @@ Status NtxIndex::write(const std::string& path, std::string_view expression, int
   if (key_size < 1 || key_size > ntx::kMaxKeySize) return argument("key size must be 1 to 256 bytes");
   if (count > 0 && keys == nullptr) return argument("no keys given");
 
-  const std::vector<uint32_t> order = ntx::sort_keys(keys, key_size, count);
-  const size_t k = static_cast<size_t>(key_size);
-  std::vector<char> sorted(static_cast<size_t>(count) * k);
-  std::vector<uint32_t> recnos(count);
-  for (uint32_t i = 0; i < count; ++i) {
-    std::memcpy(sorted.data() + i * k, keys + order[i] * k, k);
-    recnos[i] = order[i] + 1;
-  }
-  auto image = ntx::encode_ntx(expression, key_size, 0, sorted.data(), recnos.data(), count);
-  if (!image) {
-    Error e = image.error();
-    e.operation = operation;
-    e.file = path;
-    return e;
-  }
+  // Positions in key order become record numbers in key order.
+  std::vector<uint32_t> recnos = ntx::sort_keys(keys, key_size, count);
+  for (auto& r : recnos) ++r;
 
   std::string temp;
   const int fd = create_temp(path, temp);
@@ -100,7 +88,22 @@ Status NtxIndex::write(const std::string& path, std::string_view expression, int
     ::unlink(temp.c_str());
     return os_error(kind, operation, path, what, err);
   };
-  if (int err = write_all(fd, image->data(), image->size())) return fail(ErrorKind::Write, "write", err);
+  int write_error = 0;
+  Status encoded = ntx::encode_ntx(expression, key_size, 0,
+                                   ntx::NtxEntries{keys, recnos.data(), count, ntx::KeyPlace::kByRecordNumber},
+                                   [&](std::string_view pages) {
+                                     write_error = write_all(fd, pages.data(), pages.size());
+                                     return write_error == 0;
+                                   });
+  if (write_error) return fail(ErrorKind::Write, "write", write_error);
+  if (!encoded.ok()) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    Error e = encoded.error();
+    e.operation = operation;
+    e.file = path;
+    return e;
+  }
   if (::fsync(fd) != 0) return fail(ErrorKind::Write, "fsync", errno);
   if (::close(fd) != 0) {
     const int err = errno;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 
 namespace lb::table::ntx {
 namespace {
@@ -26,7 +27,12 @@ class KeySorter {
   void sort(Item* a, Item* tmp, size_t n, size_t from) {
     if (n < 2) return;
     if (n < kInsertionBelow) return insertion(a, n, from);
-    for (size_t i = 0; i < n; ++i) a[i].chunk = chunk(a[i].pos, from);
+    // Past the first chunk the keys of a run lie anywhere: fetch ahead.
+    constexpr size_t kAhead = 16;
+    for (size_t i = 0; i < n; ++i) {
+      if (from > 0 && i + kAhead < n) __builtin_prefetch(keys_ + a[i + kAhead].pos * k_ + from);
+      a[i].chunk = chunk(a[i].pos, from);
+    }
     if (n < kRadixFrom) {
       std::sort(a, a + n, [](const Item& x, const Item& y) {
         return x.chunk != y.chunk ? x.chunk < y.chunk : x.pos < y.pos;
@@ -104,10 +110,11 @@ class KeySorter {
 }  // namespace
 
 std::vector<uint32_t> sort_keys(const char* keys, int key_size, uint32_t count) {
-  std::vector<Item> items(count);
+  // Left uninitialised: every item is written before it is read.
+  std::unique_ptr<Item[]> items(new Item[count]);
+  std::unique_ptr<Item[]> tmp(new Item[count]);
   for (uint32_t i = 0; i < count; ++i) items[i].pos = i;
-  std::vector<Item> tmp(count);
-  KeySorter(keys, static_cast<size_t>(key_size)).sort(items.data(), tmp.data(), count, 0);
+  KeySorter(keys, static_cast<size_t>(key_size)).sort(items.get(), tmp.get(), count, 0);
   std::vector<uint32_t> order(count);
   for (uint32_t i = 0; i < count; ++i) order[i] = items[i].pos;
   return order;
