@@ -139,9 +139,12 @@ void Get::begin_edit() {
 }
 
 Value Get::edited_value() const {
-  if (numeric_)
-    return Number{numeric_value(numeric_layout_, buffer_), static_cast<int>(numeric_layout_.mask.size()),
-                  numeric_layout_.decimals};
+  if (numeric_) {
+    int digits = 0;
+    for (int i = 0; i < static_cast<int>(buffer_.size()); ++i) digits += slot_at(i) ? 1 : 0;
+    int width = numeric_layout_.point >= 0 ? digits + 1 : digits;
+    return Number{numeric_value(numeric_layout_, buffer_), width, numeric_layout_.decimals};
+  }
   return char_value(char_layout_, buffer_);
 }
 

@@ -3,11 +3,11 @@
 // read edits (GetList, emptied by READKILL).
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "runtime/core/status.h"
 #include "runtime/core/value.h"
@@ -78,8 +78,8 @@ class Get {
   // True once a key has edited the buffer.
   bool changed() const { return changed_; }
   // The value the buffer stands for: a text the width of the edited value
-  // (or of the template, when wider), or a number with the template's width
-  // and decimals.
+  // (or of the template, when wider), or a number as wide as the template's
+  // digits, point and decimals (separators not counted), with its decimals.
   Value edited_value() const;
 
   // Editing keys. `insert` is the read's insert mode.
@@ -134,7 +134,7 @@ class GetList {
   const Get& operator[](size_t i) const { return gets_[i]; }
 
  private:
-  std::vector<Get> gets_;
+  std::deque<Get> gets_;  // references handed out by add() stay valid
 };
 
 // Draws a field's text at its position in `attr`, as a field not being edited.

@@ -376,3 +376,51 @@ TEST(Read, FitsExactlyIsWritten) {
 
 }  // namespace
 }  // namespace lb::form
+
+namespace lb::form {
+namespace {
+
+TEST(Read, NumberWrittenCarriesTheTemplateFormat) {
+  struct Case {
+    const char* picture;
+    std::string keys;
+    int width, decimals;
+  };
+  const std::vector<Case> cases = {
+      {"@E ###.##", "7" + kEnter, 6, 2},
+      {"@E #,###,###,###.##", "7" + kEnter, 13, 2},
+      {"9999", "7" + kEnter, 4, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.picture);
+    Rig rig;
+    Value v = Number{0, 10, 0};
+    rig.gets.add(rig.rt, 3, 38, ref(v), c.picture);
+    rig.keys(c.keys);
+    read_modal(rig.rt, rig.gets, "TESTE");
+    const Number& n = std::get<Number>(v);
+    EXPECT_EQ(n.value, 7);
+    EXPECT_EQ(n.width, c.width);
+    EXPECT_EQ(n.decimals, c.decimals);
+  }
+}
+
+TEST(Read, ScoreboardShowsInsertModeOnlyWhenOn) {
+  for (bool scoreboard : {false, true}) {
+    SCOPED_TRACE(scoreboard);
+    Rig rig;
+    rig.rt.settings.scoreboard = scoreboard;
+    rig.rt.console.screen().put(0, 60, "abcdefgh", 0x07);
+    std::string seen;
+    rig.rt.keyboard.set_hot_key(kSnap, [&](const keys::HotKeyContext&) { seen = rig.text(0, 60, 8); });
+    std::string s = "   ";
+    rig.gets.add(rig.rt, 3, 38, ref(s), "XXX");
+    rig.keys(kIns + K(kSnap) + kEnter);
+    read_modal(rig.rt, rig.gets, "TESTE");
+    EXPECT_EQ(seen, scoreboard ? "<insert>" : "abcdefgh");
+    EXPECT_EQ(rig.text(0, 60, 8), scoreboard ? "        " : "abcdefgh");
+  }
+}
+
+}  // namespace
+}  // namespace lb::form
