@@ -1,20 +1,364 @@
-// Placeholder until the real back end lands.
 #include "runtime/console/tty_terminal.h"
 
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "runtime/keys/key_codes.h"
+#include "runtime/keys/key_decoder.h"
+
 namespace lb::console {
+namespace {
 
-struct TtyTerminal::State {};
+// What a signal handler needs to give the terminal back. A handler can reach
+// nothing but process-wide state, so this is the one piece of it; it is set
+// while a TtyTerminal is open and only ever read by restore_now().
+struct RestoreState {
+  std::atomic<int> raw_fd{-1};  // the tty while we hold it in raw mode, else -1
+  termios saved{};              // its settings as we found them
+  std::atomic<int> wake_fd{-1};  // write end of the resize self-pipe
+  std::atomic<bool> open{false};  // a TtyTerminal exists
+};
+RestoreState g_restore;
 
-std::unique_ptr<TtyTerminal> TtyTerminal::open(platform::Clock&, std::string& error) {
-  error = "terminal back end not built yet";
-  return nullptr;
+constexpr char kEnter[] = "\x1b[?1049h\x1b[?7l\x1b[?25l";  // alternate screen, no auto-wrap, no cursor
+constexpr char kLeave[] = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+
+constexpr std::array<int, 10> kFatalSignals = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT, SIGPIPE,
+                                               SIGSEGV, SIGBUS,  SIGFPE, SIGILL,  SIGABRT};
+constexpr size_t kAltStackSize = 64 * 1024;
+
+void on_fatal_signal(int sig) {
+  TtyTerminal::restore_now();
+  // The handler was installed with SA_RESETHAND: the default action is back
+  // in place and runs once this handler returns.
+  raise(sig);
 }
-TtyTerminal::~TtyTerminal() = default;
-void TtyTerminal::present(const Screen&) {}
-std::optional<int> TtyTerminal::read_key(double) { return std::nullopt; }
-bool TtyTerminal::is_color() const { return false; }
-void TtyTerminal::suspend() {}
-void TtyTerminal::resume() {}
-void TtyTerminal::restore_now() {}
+
+void on_resize_signal(int) {
+  const int saved = errno;
+  const int fd = g_restore.wake_fd.load();
+  if (fd >= 0) {
+    const char c = 'w';
+    [[maybe_unused]] ssize_t n = write(fd, &c, 1);
+  }
+  errno = saved;
+}
+
+// Writes every byte, retrying after signals; false when the terminal is gone.
+bool write_all(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    const ssize_t n = write(fd, data, size);
+    if (n > 0) {
+      data += n;
+      size -= static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd p{fd, POLLOUT, 0};
+      poll(&p, 1, 100);
+      continue;
+    }
+    return false;
+  }
+  return true;
+}
+
+termios raw_settings(const termios& saved) {
+  termios t = saved;
+  t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
+  t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
+  t.c_lflag |= ISIG;  // Ctrl+C and Ctrl+\ still stop the program, through the restoring handlers
+  t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  t.c_cflag |= CS8;
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+  t.c_cc[VSUSP] = _POSIX_VDISABLE;  // Ctrl+Z arrives as key 26, as on the console the program knows
+  return t;
+}
+
+}  // namespace
+
+ColorMode detect_color_mode(const char* no_color, const char* term) {
+  if (no_color != nullptr) return ColorMode::kMonochrome;
+  if (term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0) return ColorMode::kMonochrome;
+  if (std::strcmp(term, "linux") == 0 || std::strncmp(term, "linux-", 6) == 0) return ColorMode::kLinux;
+  // Terminal descriptions of xterm, screen and the like claim 8 colours
+  // while the terminals show 16, so TERM's claim is not asked.
+  return ColorMode::kColor16;
+}
+
+bool locale_is_utf8() {
+  const char* current = std::setlocale(LC_CTYPE, nullptr);
+  const std::string previous = current ? current : "C";
+  bool utf8 = false;
+  if (std::setlocale(LC_CTYPE, "") != nullptr) {
+    std::string codeset = nl_langinfo(CODESET);
+    for (char& c : codeset) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    utf8 = codeset == "utf-8" || codeset == "utf8";
+  }
+  std::setlocale(LC_CTYPE, previous.c_str());
+  return utf8;
+}
+
+std::string too_small_notice(int cols, int rows) {
+  std::string text = "Terminal pequeno demais: precisa de 80x25, tem " + std::to_string(cols) + "x" +
+                     std::to_string(rows);
+  if (cols > 0 && text.size() > static_cast<size_t>(cols)) text.resize(static_cast<size_t>(cols));
+  return text;
+}
+
+struct TtyTerminal::State {
+  platform::Clock* clock = nullptr;
+  int fd = -1;
+  int wake_read = -1;
+  int wake_write = -1;
+  termios saved{};
+  ColorMode mode = ColorMode::kColor16;
+  AnsiWriter writer{ColorMode::kColor16};
+  keys::KeyDecoder decoder;
+  int rows = kRows, cols = kCols;
+  bool too_small = false;
+  bool notice_shown = false;
+  bool hangup = false;
+  bool suspended = false;
+  std::optional<Screen> last;
+  std::array<struct sigaction, kFatalSignals.size()> old_fatal{};
+  struct sigaction old_winch {};
+  std::vector<char> alt_stack;
+  stack_t old_alt_stack{};
+
+  void enter() {
+    g_restore.saved = saved;
+    g_restore.raw_fd.store(fd);
+    const termios raw = raw_settings(saved);
+    tcsetattr(fd, TCSADRAIN, &raw);
+    if (!write_all(fd, kEnter, sizeof kEnter - 1)) hangup = true;
+    query_size();
+    writer.invalidate();
+    notice_shown = false;
+  }
+
+  void query_size() {
+    winsize ws{};
+    if (ioctl(fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+      rows = ws.ws_row;
+      cols = ws.ws_col;
+    } else {
+      rows = kRows;
+      cols = kCols;
+    }
+    too_small = rows < kRows || cols < kCols;
+    notice_shown = false;
+    if (!too_small) writer.set_origin((rows - kRows) / 2, (cols - kCols) / 2);
+    writer.invalidate();
+  }
+
+  void send(const std::string& bytes) {
+    if (bytes.empty() || hangup) return;
+    if (!write_all(fd, bytes.data(), bytes.size())) hangup = true;
+  }
+
+  void draw() {
+    if (suspended || !last) return;
+    if (too_small) {
+      if (notice_shown) return;
+      send("\x1b[0m\x1b[?25l\x1b[2J\x1b[H" + too_small_notice(cols, rows));
+      notice_shown = true;
+      writer.invalidate();
+      return;
+    }
+    send(writer.render(*last));
+  }
+
+  // Acts on a resize signalled since the last look: re-query, repaint.
+  void check_resize() {
+    char buf[64];
+    bool resized = false;
+    while (read(wake_read, buf, sizeof buf) > 0) resized = true;
+    if (!resized || suspended) return;
+    query_size();
+    draw();
+  }
+};
+
+std::unique_ptr<TtyTerminal> TtyTerminal::open(platform::Clock& clock, std::string& error) {
+  if (g_restore.open.exchange(true)) {
+    error = "the terminal is already in use by this program";
+    return nullptr;
+  }
+  const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    error = std::string("no terminal to use (/dev/tty: ") + std::strerror(errno) + ")";
+    g_restore.open = false;
+    return nullptr;
+  }
+  termios saved{};
+  if (tcgetattr(fd, &saved) != 0) {
+    error = std::string("/dev/tty is not a terminal: ") + std::strerror(errno);
+    ::close(fd);
+    g_restore.open = false;
+    return nullptr;
+  }
+  int pipe_fds[2];
+  if (pipe2(pipe_fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+    error = std::string("cannot create a pipe: ") + std::strerror(errno);
+    ::close(fd);
+    g_restore.open = false;
+    return nullptr;
+  }
+  if (!locale_is_utf8()) {
+    std::fprintf(stderr, "lumbrave: warning: the locale is not UTF-8; the screen is drawn in UTF-8 all the same\n");
+  }
+
+  std::unique_ptr<TtyTerminal> t(new TtyTerminal());
+  t->state_ = std::make_unique<State>();
+  State& s = *t->state_;
+  s.clock = &clock;
+  s.fd = fd;
+  s.saved = saved;
+  s.wake_read = pipe_fds[0];
+  s.wake_write = pipe_fds[1];
+  s.mode = detect_color_mode(std::getenv("NO_COLOR"), std::getenv("TERM"));
+  s.writer = AnsiWriter(s.mode);
+  g_restore.wake_fd.store(s.wake_write);
+
+  // A crash from a stack overflow still restores: the handlers run on their own stack.
+  s.alt_stack.resize(kAltStackSize);
+  stack_t ss{};
+  ss.ss_sp = s.alt_stack.data();
+  ss.ss_size = s.alt_stack.size();
+  sigaltstack(&ss, &s.old_alt_stack);
+
+  struct sigaction sa {};
+  sa.sa_handler = on_fatal_signal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESETHAND | SA_ONSTACK;
+  for (size_t i = 0; i < kFatalSignals.size(); ++i) sigaction(kFatalSignals[i], &sa, &s.old_fatal[i]);
+  struct sigaction wa {};
+  wa.sa_handler = on_resize_signal;
+  sigemptyset(&wa.sa_mask);
+  wa.sa_flags = SA_RESTART;
+  sigaction(SIGWINCH, &wa, &s.old_winch);
+
+  s.enter();
+  return t;
+}
+
+TtyTerminal::~TtyTerminal() {
+  if (!state_) return;
+  State& s = *state_;
+  restore_now();
+  sigaction(SIGWINCH, &s.old_winch, nullptr);
+  for (size_t i = 0; i < kFatalSignals.size(); ++i) sigaction(kFatalSignals[i], &s.old_fatal[i], nullptr);
+  sigaltstack(&s.old_alt_stack, nullptr);
+  g_restore.wake_fd.store(-1);
+  ::close(s.wake_read);
+  ::close(s.wake_write);
+  ::close(s.fd);
+  g_restore.open = false;
+}
+
+void TtyTerminal::restore_now() {
+  const int fd = g_restore.raw_fd.exchange(-1);
+  if (fd < 0) return;
+  // Only async-signal-safe calls from here on.
+  size_t left = sizeof kLeave - 1;
+  const char* p = kLeave;
+  while (left > 0) {
+    const ssize_t n = write(fd, p, left);
+    if (n > 0) {
+      p += n;
+      left -= static_cast<size_t>(n);
+    } else if (!(n < 0 && errno == EINTR)) {
+      break;
+    }
+  }
+  tcsetattr(fd, TCSAFLUSH, &g_restore.saved);
+}
+
+void TtyTerminal::present(const Screen& screen) {
+  State& s = *state_;
+  s.last = screen;
+  s.check_resize();
+  s.draw();
+}
+
+std::optional<int> TtyTerminal::read_key(double timeout) {
+  State& s = *state_;
+  const double start = s.clock->monotonic();
+  char buf[256];
+  for (;;) {
+    s.check_resize();
+    if (auto key = s.decoder.take()) return key;
+    if (s.hangup) return keys::kHangup;
+    double now = s.clock->monotonic();
+    const std::optional<double> hint = s.decoder.wait_hint(now);
+    int ms = -1;
+    if (timeout >= 0) {
+      const double left = start + timeout - now;
+      if (left <= 0 && !hint) return std::nullopt;
+      ms = static_cast<int>(std::ceil(std::max(left, 0.0) * 1000));
+    }
+    if (hint) {
+      const int h = static_cast<int>(std::ceil(*hint * 1000));
+      ms = (ms < 0 || ms == 0) ? h : std::min(ms, h);
+    }
+    pollfd fds[2] = {{s.fd, POLLIN, 0}, {s.wake_read, POLLIN, 0}};
+    const int r = poll(fds, 2, ms);
+    now = s.clock->monotonic();
+    if (r < 0) {
+      if (errno != EINTR && errno != EAGAIN) s.hangup = true;
+      continue;
+    }
+    if (fds[0].revents & POLLIN) {
+      const ssize_t n = read(s.fd, buf, sizeof buf);
+      if (n > 0) {
+        s.decoder.feed(std::string_view(buf, static_cast<size_t>(n)), now);
+      } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+        s.hangup = true;
+      }
+    } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+      s.hangup = true;
+    }
+    s.decoder.tick(now);
+  }
+}
+
+bool TtyTerminal::is_color() const { return state_->mode != ColorMode::kMonochrome; }
+
+void TtyTerminal::suspend() {
+  State& s = *state_;
+  if (s.suspended) return;
+  restore_now();
+  s.suspended = true;
+}
+
+void TtyTerminal::resume() {
+  State& s = *state_;
+  if (!s.suspended) return;
+  s.suspended = false;
+  s.enter();
+  s.draw();
+}
 
 }  // namespace lb::console

@@ -1,5 +1,5 @@
 // The real terminal: our own ANSI writer and key decoder on termios, through
-// /dev/tty. The 80x25 canvas is anchored in a larger terminal; a smaller one
+// /dev/tty. The 80x25 canvas is centred in a larger terminal; a smaller one
 // shows a one-line notice until it is resized. The terminal is restored on
 // every exit path.
 #pragma once
@@ -7,26 +7,50 @@
 #include <memory>
 #include <string>
 
+#include "runtime/console/ansi_writer.h"
 #include "runtime/console/terminal.h"
 #include "runtime/platform/clock.h"
 
 namespace lb::console {
 
+// The colour mode for the environment: `no_color` is NO_COLOR's value and
+// `term` is TERM's (nullptr when unset). NO_COLOR set to anything, or TERM
+// unset, empty or "dumb", gives monochrome; TERM "linux" (or "linux-...")
+// the Linux console mode; any other terminal 16 colours.
+ColorMode detect_color_mode(const char* no_color, const char* term);
+
+// True when the locale of the environment (LC_ALL, LC_CTYPE, LANG) encodes
+// text as UTF-8. Leaves the program's own locale as it was.
+bool locale_is_utf8();
+
+// The one-line text shown in place of the canvas on a terminal of `cols`
+// by `rows` cells, smaller than 80x25.
+std::string too_small_notice(int cols, int rows);
+
 class TtyTerminal : public Terminal {
  public:
   // Opens /dev/tty, enters raw mode and the alternate screen, installs the
-  // restoring signal handlers. nullptr with a message in `error` when there
-  // is no terminal to use.
+  // restoring signal handlers. Warns on stderr when the locale is not UTF-8.
+  // nullptr with a message in `error` when there is no terminal to use, or
+  // when another TtyTerminal of this process is open.
   static std::unique_ptr<TtyTerminal> open(platform::Clock& clock, std::string& error);
   ~TtyTerminal() override;
 
+  // Sends what changed since the last frame in one write; on a terminal
+  // smaller than 80x25 shows the notice instead.
   void present(const Screen& screen) override;
+  // Waits up to `timeout` seconds (negative: for ever) for a key. A resize
+  // met while waiting repaints in full. Returns keys::kHangup, from then on,
+  // once the terminal has hung up or reached end of input.
   std::optional<int> read_key(double timeout) override;
   bool is_color() const override;
+  // suspend() gives the terminal back as it was found; resume() re-enters
+  // raw mode and the alternate screen and repaints the last frame in full.
   void suspend() override;
   void resume() override;
 
-  // Puts the terminal back as it was found (idempotent, async-signal-safe).
+  // Puts the terminal back as it was found: saved termios, main screen,
+  // cursor shown, colours reset. Idempotent and async-signal-safe.
   static void restore_now();
 
  private:
