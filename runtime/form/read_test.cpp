@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
 #include "runtime/console/headless_terminal.h"
 #include "runtime/keys/key_codes.h"
 #include "runtime/runtime.h"
+#include "runtime/text/format.h"
 
 namespace lb::form {
 namespace {
@@ -419,6 +421,66 @@ TEST(Read, ScoreboardShowsInsertModeOnlyWhenOn) {
     read_modal(rig.rt, rig.gets, "TESTE");
     EXPECT_EQ(seen, scoreboard ? "<insert>" : "abcdefgh");
     EXPECT_EQ(rig.text(0, 60, 8), scoreboard ? "        " : "abcdefgh");
+  }
+}
+
+}  // namespace
+}  // namespace lb::form
+
+namespace lb::form {
+namespace {
+
+// Random key scripts over the system's templates: whatever is typed, the
+// value keeps its width, fixed characters stay where the template puts
+// them, and the cursor never leaves the field.
+TEST(Read, RandomKeysKeepTheTemplate) {
+  struct Case {
+    const char* picture;
+    Value start;
+    size_t length;      // of the value written, for texts
+    const char* fixed;  // the shown text's fixed characters ('_' where typed)
+  };
+  const std::vector<Case> cases = {
+      {"@R X999/99", std::string(6, ' '), 6, "____/__"},
+      {"##.###.####-#", std::string(13, ' '), 13, "__.___.____-_"},
+      {"!", std::string("S"), 1, "_"},
+      {"@E ###.##", Number{25, 6, 2}, 0, "___,__"},
+      {"@E #,###,###,###.##", Number{0, 14, 2}, 0, "_____________,__"},
+  };
+  const std::string alphabet = "0123456789aZ .,-+/" + kLeft + kRight + kHome + kEnd + kBs + kDel + kIns + kUp +
+                               kDown + K(kSnap);
+  std::mt19937 rng(12345);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.picture);
+    const int width = static_cast<int>(std::string_view(c.fixed).size());
+    for (int round = 0; round < 300; ++round) {
+      Rig rig;
+      Value v = c.start;
+      bool cursor_inside = true;
+      rig.rt.keyboard.set_hot_key(kSnap, [&](const keys::HotKeyContext&) {
+        int col = rig.rt.console.screen().cursor_col();
+        cursor_inside = cursor_inside && col >= 38 && col < 38 + width;
+      });
+      rig.gets.add(rig.rt, 3, 38, ref(v), c.picture);
+      std::string script;
+      for (int i = 0; i < 12; ++i) script += alphabet[rng() % alphabet.size()];
+      rig.keys(script);
+      for (int i = 0; i < 20; ++i) rig.keys(kEnter);  // whatever is left ends the read
+      ASSERT_NO_THROW(read_modal(rig.rt, rig.gets, "TESTE")) << script;
+      EXPECT_TRUE(cursor_inside) << script;
+      std::string shown = rig.text(3, 38, width);
+      for (int i = 0; i < width; ++i)
+        if (c.fixed[i] != '_') {
+          EXPECT_EQ(shown[static_cast<size_t>(i)], c.fixed[i]) << script;
+        }
+      if (is_string(c.start)) {
+        ASSERT_TRUE(is_string(v));
+        EXPECT_EQ(std::get<std::string>(v).size(), c.length) << script;
+      } else {
+        ASSERT_TRUE(is_number(v));
+        EXPECT_EQ(shown, text::transform(v, c.picture)) << script;
+      }
+    }
   }
 }
 
