@@ -1,0 +1,331 @@
+#include "runtime/table/work_area.h"
+
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "runtime/table/dbf_test_fixture.h"
+#include "runtime/table/workspace.h"
+#include "tests/support/scratch_dir.h"
+
+namespace lb::table {
+namespace {
+
+using ::lb::testing::read_file;
+using ::lb::testing::ScratchDir;
+using testing::dbf_image;
+using testing::proposal_fields;
+using testing::proposal_record;
+
+// Two budgets; records 5 and 6 are deleted, 6 has the smallest composition.
+std::string two_budgets() {
+  return dbf_image(proposal_fields(),
+                   {proposal_record("0001", "001", "01.001.0001-0", "10.00", "0.00", "25.00", "0.00"),
+                    proposal_record("0001", "002", "02.010.0005-1", "2.50", "0.00", "25.00", "0.00"),
+                    proposal_record("0001", "003", "01.001.0001-0", "1.00", "0.00", "30.00", "0.00"),
+                    proposal_record("0002", "001", "01.001.0001-0", "4.00", "0.00", "25.00", "0.00"),
+                    proposal_record("0002", "002", "01.002.0001-3", "5.00", "0.00", "25.00", "0.00"),
+                    proposal_record("0002", "003", "00.500.0001-9", "6.00", "0.00", "25.00", "0.00")},
+                   {false, false, false, false, true, true});
+}
+
+class WorkAreaTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_.write("da12305.dbf", two_budgets());
+    settings_.deleted = true;
+  }
+  // Record numbers met from the current position to EOF.
+  std::vector<uint32_t> walk() {
+    std::vector<uint32_t> out;
+    for (int guard = 0; !area_.eof() && guard < 100; ++guard) {
+      out.push_back(area_.recno());
+      area_.skip(1);
+    }
+    return out;
+  }
+  std::vector<uint32_t> from_top() {
+    area_.go_top();
+    return walk();
+  }
+  ScratchDir dir_;
+  Settings settings_;
+  platform::VirtualClock clock_{2026, 12, 20};
+  WorkArea area_{settings_, &clock_};
+};
+
+using Recnos = std::vector<uint32_t>;
+
+TEST_F(WorkAreaTest, RecordOrderPassesOverDeletedRecordsWhileTheFilterIsOn) {
+  ASSERT_TRUE(area_.use("DA12305.DBF", dir_.path()));
+  EXPECT_FALSE(area_.neterr());
+  EXPECT_EQ(area_.alias(), "DA12305");
+  EXPECT_EQ(area_.recno(), 1u);
+  EXPECT_EQ(from_top(), (Recnos{1, 2, 3, 4}));
+  EXPECT_TRUE(area_.eof());
+  EXPECT_EQ(area_.recno(), 7u);
+  EXPECT_EQ(area_.lastrec(), 6u);
+  settings_.deleted = false;
+  EXPECT_EQ(from_top(), (Recnos{1, 2, 3, 4, 5, 6}));
+  settings_.deleted = true;
+
+  area_.skip(-1);  // from EOF to the last visible record
+  EXPECT_EQ(area_.recno(), 4u);
+  area_.go_top();
+  area_.skip(-1);
+  EXPECT_TRUE(area_.bof());
+  EXPECT_FALSE(area_.eof());
+  EXPECT_EQ(area_.recno(), 1u);
+
+  area_.go_to(5);  // a deleted record is still reached by number
+  EXPECT_EQ(area_.recno(), 5u);
+  EXPECT_TRUE(area_.deleted());
+  EXPECT_FALSE(area_.eof());
+  for (int64_t n : {0, 7, 99, -1}) {
+    area_.go_to(n);
+    EXPECT_TRUE(area_.eof()) << n;
+    EXPECT_EQ(area_.recno(), 7u) << n;
+    EXPECT_FALSE(area_.deleted());
+  }
+  // At EOF fields read blank and cannot be replaced.
+  EXPECT_EQ(std::get<std::string>(*area_.get("orcamento")), "    ");
+  EXPECT_EQ(std::get<Number>(*area_.get("valor")).value, 0.0);
+  EXPECT_FALSE(area_.replace("valor", Number{1, 10, 0}));
+}
+
+TEST_F(WorkAreaTest, IndexOrderKeepsEqualKeysInRecordOrderAndSkipsDeleted) {
+  ASSERT_TRUE(area_.use("DA12305.DBF", dir_.path()));
+  ASSERT_TRUE(area_.create_index("compi", "composicao+orcamento", dir_.path()));
+  // Positioned on the first visible record of the new order (record 6 is first but deleted).
+  EXPECT_EQ(area_.recno(), 1u);
+  EXPECT_EQ(area_.index_count(), 1u);
+  EXPECT_EQ(walk(), (Recnos{1, 3, 4, 2}));
+  settings_.deleted = false;
+  EXPECT_EQ(from_top(), (Recnos{6, 1, 3, 4, 5, 2}));
+  settings_.deleted = true;
+  // Skipping from a record reached by number follows the index.
+  area_.go_to(3);
+  area_.skip(1);
+  EXPECT_EQ(area_.recno(), 4u);
+  area_.skip(-2);
+  EXPECT_EQ(area_.recno(), 1u);
+  area_.skip(-1);
+  EXPECT_TRUE(area_.bof());
+  EXPECT_EQ(area_.recno(), 1u);
+
+  ASSERT_TRUE(area_.create_index("indice", "orcamento+nordem+composicao", dir_.path()));
+  EXPECT_EQ(area_.index_count(), 1u) << "the other index is closed";
+  EXPECT_EQ(walk(), (Recnos{1, 2, 3, 4}));
+  ASSERT_TRUE(area_.create_index("indice", " ORCAMENTO + Composicao ", dir_.path()));
+  EXPECT_EQ(walk(), (Recnos{1, 3, 2, 4}));
+  EXPECT_EQ(area_.controlling()->expression(), " ORCAMENTO + Composicao ");
+}
+
+TEST_F(WorkAreaTest, SeekMatchesVisiblePrefixesExactOrSoft) {
+  ASSERT_TRUE(area_.use("DA12305.DBF", dir_.path()));
+  ASSERT_TRUE(area_.create_index("compi", "composicao+orcamento", dir_.path()));
+  struct Case {
+    const char* key;
+    bool deleted_filter;
+    bool found;
+    uint32_t soft;  // record with soft seek on (7: EOF)
+  };
+  const Case cases[] = {
+      {"01.001.0001-0", true, true, 1},
+      {"01.001", true, true, 1},
+      {"01.001.0001-00002", true, true, 4},
+      {"01.001.0001-000029999", true, true, 4},  // longer than the key: compared over the key
+      {"", true, true, 1},
+      {"01.002", true, false, 2},  // the only match is deleted
+      {"00", true, false, 1},
+      {"00", false, true, 6},
+      {"01.0015", true, false, 2},
+      {"99", true, false, 7},
+  };
+  for (const auto& c : cases) {
+    settings_.deleted = c.deleted_filter;
+    for (bool soft : {false, true}) {
+      settings_.softseek = soft;
+      area_.go_top();
+      bool found = area_.seek(c.key);
+      EXPECT_EQ(found, c.found) << c.key << " soft " << soft;
+      EXPECT_EQ(area_.found(), c.found) << c.key;
+      uint32_t expected = (c.found || soft) ? c.soft : 7;
+      EXPECT_EQ(area_.recno(), expected) << c.key << " soft " << soft;
+      EXPECT_EQ(area_.eof(), expected == 7) << c.key << " soft " << soft;
+    }
+  }
+  settings_.deleted = true;
+  settings_.softseek = false;
+  // Walking on from a found key stays in index order.
+  ASSERT_TRUE(area_.seek("01.001.0001-00002"));
+  area_.skip(1);
+  EXPECT_EQ(area_.recno(), 2u);
+  area_.order_list_clear();
+  EXPECT_FALSE(area_.seek("01"));
+  EXPECT_TRUE(area_.eof()) << "no controlling index";
+}
+
+TEST_F(WorkAreaTest, SwitchingIndexesWithClearAndAdd) {
+  ASSERT_TRUE(area_.use("DA12305.DBF", dir_.path()));
+  ASSERT_TRUE(area_.create_index("compi", "composicao+orcamento", dir_.path()));
+  ASSERT_TRUE(area_.create_index("indice", "orcamento+composicao", dir_.path()));
+  area_.go_to(2);
+  area_.order_list_clear();
+  EXPECT_EQ(area_.index_count(), 0u);
+  EXPECT_EQ(area_.controlling(), nullptr);
+  EXPECT_EQ(area_.recno(), 2u) << "the pointer stays";
+  EXPECT_TRUE(std::filesystem::exists(dir_.file("compi.ntx")));
+  area_.skip(1);
+  EXPECT_EQ(area_.recno(), 3u) << "record order";
+
+  ASSERT_TRUE(area_.order_list_add("COMPI", dir_.path())) << "found without regard to case";
+  EXPECT_EQ(area_.recno(), 1u) << "first visible record of the added index";
+  EXPECT_EQ(walk(), (Recnos{1, 3, 4, 2}));
+  ASSERT_TRUE(area_.order_list_add("indice", dir_.path()));
+  EXPECT_EQ(area_.index_count(), 2u);
+  EXPECT_EQ(area_.controlling()->expression(), "composicao+orcamento") << "the first stays controlling";
+
+  area_.order_list_clear();
+  Status missing = area_.order_list_add("nada", dir_.path());
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().kind, ErrorKind::Open);
+
+  // An index file that names records the table lacks is refused.
+  const char keys[] = "aaaabbbbccccdddd";
+  ASSERT_TRUE(NtxIndex::write(dir_.file("big.ntx"), "orcamento", 4, keys, 4, "test"));
+  {
+    auto t = DbfTable::create(dir_.file("SMALL.DBF"), {{"ORCAMENTO", FieldType::Character, 4, 0, 0}}, std::tm{});
+    ASSERT_TRUE(t);
+    ASSERT_TRUE(t->append({std::string("aaaa")}));
+  }
+  ASSERT_TRUE(area_.use("small.dbf", dir_.path()));
+  Status stale = area_.order_list_add("big", dir_.path());
+  ASSERT_FALSE(stale);
+  EXPECT_EQ(stale.error().kind, ErrorKind::Corrupt);
+}
+
+TEST_F(WorkAreaTest, CreateIndexReplacesAFileOfAnyCase) {
+  dir_.write("INDICE.NTX", "junk");
+  ASSERT_TRUE(area_.use("DA12305.DBF", dir_.path()));
+  ASSERT_TRUE(area_.create_index("indice", "orcamento+composicao", dir_.path()));
+  int files = 0;
+  for (auto& e : std::filesystem::directory_iterator(dir_.path())) files += e.path().extension() != ".dbf";
+  EXPECT_EQ(files, 1);
+  EXPECT_NE(read_file(dir_.file("INDICE.NTX")), "junk");
+  for (const char* bad : {"orcamento+", "orcamento+nada", "quantidade", ""}) {
+    Status s = area_.create_index("x", bad, dir_.path());
+    ASSERT_FALSE(s) << bad;
+    EXPECT_EQ(s.error().kind, ErrorKind::Argument) << bad;
+  }
+}
+
+TEST_F(WorkAreaTest, ReplaceByNameAndHeaderStampOnClose) {
+  ASSERT_TRUE(area_.use("DA12305.DBF", dir_.path()));
+  const std::string before = read_file(dir_.file("da12305.dbf"));
+  area_.go_to(2);
+  Status wide = area_.replace("Valor", Number{1e12, 10, 2});
+  ASSERT_FALSE(wide);
+  EXPECT_EQ(wide.error().kind, ErrorKind::DataWidth);
+  EXPECT_EQ(read_file(dir_.file("da12305.dbf")), before);
+  EXPECT_FALSE(area_.replace("nada", Number{1, 10, 2}));
+  ASSERT_TRUE(area_.replace("bdin", Number{22.5, 10, 2}));
+  auto v = std::get<Number>(*area_.get("BDIN"));
+  EXPECT_EQ(v.value, 22.5);
+  EXPECT_EQ(v.width, 6);
+  EXPECT_EQ(area_.field_pos("bdin"), 8);
+  EXPECT_EQ(area_.field_pos("nada"), 0);
+  EXPECT_TRUE(area_.rlock());
+  ASSERT_TRUE(area_.close());
+  EXPECT_FALSE(area_.used());
+  EXPECT_FALSE(area_.rlock());
+  const std::string after = read_file(dir_.file("da12305.dbf"));
+  EXPECT_EQ(after[1], 126);  // the runtime clock's day, 2026-12-20
+  EXPECT_EQ(after[2], 12);
+  EXPECT_EQ(after[3], 20);
+  EXPECT_EQ(after[4], 6);
+  EXPECT_EQ(after.substr(4), [&] {
+    std::string b = before.substr(4);
+    b.replace(321 + 64 + 53 - 4, 6, " 22.50");  // record 2, BDIN
+    return b;
+  }());
+}
+
+TEST_F(WorkAreaTest, OpenFailuresAreErrorsButAHeldFileIsNeterr) {
+  for (const char* bad : {"../da12305.dbf", "sub/x.dbf", "nada.dbf"}) {
+    Status s = area_.use(bad, dir_.path());
+    ASSERT_FALSE(s) << bad;
+    EXPECT_EQ(s.error().kind, ErrorKind::Open) << bad;
+    EXPECT_FALSE(area_.neterr());
+    EXPECT_FALSE(area_.used());
+  }
+  Status nul = area_.use(std::string_view("da12305.dbf\0x", 13), dir_.path());
+  EXPECT_FALSE(nul);
+
+  WorkArea other(settings_, &clock_);
+  ASSERT_TRUE(other.use("DA12305.DBF", dir_.path()));
+  ASSERT_TRUE(area_.use("DA12305.DBF", dir_.path()));
+  EXPECT_TRUE(area_.neterr());
+  EXPECT_FALSE(area_.used());
+  ASSERT_TRUE(other.close());
+
+  // Another process holds the file with flock.
+  int ready[2], release[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(release), 0);
+  const std::string path = dir_.file("da12305.dbf");
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int fd = ::open(path.c_str(), O_RDWR);
+    char c = (fd >= 0 && flock(fd, LOCK_EX) == 0) ? 'y' : 'n';
+    (void)!write(ready[1], &c, 1);
+    (void)!read(release[0], &c, 1);
+    _exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  ASSERT_TRUE(area_.use("DA12305.DBF", dir_.path()));
+  EXPECT_TRUE(area_.neterr());
+  (void)!write(release[1], "x", 1);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(area_.use("DA12305.DBF", dir_.path()));
+  EXPECT_FALSE(area_.neterr()) << "each open clears the flag";
+  EXPECT_TRUE(area_.used());
+  for (int fd : {ready[0], ready[1], release[0], release[1]}) close(fd);
+
+  // Opening again in the same area closes the previous table first.
+  ASSERT_TRUE(area_.create_index("compi", "composicao", dir_.path()));
+  ASSERT_TRUE(area_.use("DA12305.DBF", dir_.path()));
+  EXPECT_FALSE(area_.neterr());
+  EXPECT_EQ(area_.index_count(), 0u);
+}
+
+TEST(Workspace, AreasAreSelectedByNumberAndClosedTogether) {
+  ScratchDir dir;
+  dir.write("A.DBF", dbf_image(proposal_fields(), {proposal_record("0001", "001", "x", "1", "1", "1", "1")}));
+  dir.write("B.DBF", dbf_image(proposal_fields(), {}));
+  Settings settings;
+  Workspace ws(settings);
+  EXPECT_EQ(ws.current(), 1);
+  ASSERT_TRUE(ws.area().use("a.dbf", dir.path()));
+  ws.select(0);
+  EXPECT_EQ(ws.current(), 2) << "0 selects the first unused area";
+  ASSERT_TRUE(ws.area().use("b.dbf", dir.path()));
+  EXPECT_TRUE(ws.area().eof()) << "an empty table is at EOF";
+  EXPECT_TRUE(ws.area().bof());
+  EXPECT_EQ(ws.area().recno(), 1u);
+  ws.select(1);
+  EXPECT_EQ(ws.area().alias(), "A");
+  ASSERT_TRUE(ws.close_all());
+  EXPECT_FALSE(ws.area(1).used());
+  EXPECT_FALSE(ws.area(2).used());
+}
+
+}  // namespace
+}  // namespace lb::table
