@@ -12,7 +12,9 @@
 namespace lb::form {
 namespace {
 
-std::string upper_name(std::string_view name) { return memvar::VarStore::canonical(name); }
+std::string upper_name(std::string_view name) {
+  return memvar::VarStore::canonical(name);
+}
 
 Error data_width(std::string detail) {
   Error e;
@@ -157,7 +159,9 @@ bool Get::slot_at(int i) const {
   return is_slot(char_layout_.mask[static_cast<size_t>(i)]);
 }
 
-int Get::first_slot() const { return next_slot(-1); }
+int Get::first_slot() const {
+  return next_slot(-1);
+}
 
 int Get::next_slot(int from) const {
   for (int i = from + 1; i < static_cast<int>(buffer_.size()); ++i)
@@ -264,9 +268,15 @@ Edit Get::type_numeric(char c, bool insert) {
   return Edit::Changed;
 }
 
-Edit Get::left() { return moved_to(prev_slot(pos_)); }
-Edit Get::right() { return moved_to(next_slot(pos_)); }
-Edit Get::home() { return moved_to(first_slot()); }
+Edit Get::left() {
+  return moved_to(prev_slot(pos_));
+}
+Edit Get::right() {
+  return moved_to(next_slot(pos_));
+}
+Edit Get::home() {
+  return moved_to(first_slot());
+}
 
 Edit Get::end() {
   int last_filled = -1;

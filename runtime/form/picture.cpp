@@ -6,11 +6,19 @@
 namespace lb::form {
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+bool is_letter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+char upper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
 
-bool is_numeric_slot(char mask_char) { return mask_char == '9' || mask_char == '#'; }
+bool is_numeric_slot(char mask_char) {
+  return mask_char == '9' || mask_char == '#';
+}
 
 }  // namespace
 
@@ -22,11 +30,20 @@ Picture parse_picture(std::string_view picture) {
     std::string_view functions = rest.substr(1, end == std::string_view::npos ? std::string_view::npos : end - 1);
     for (char f : functions) {
       switch (upper(f)) {
-        case 'R': p.literals_shown_only = true; break;
-        case 'E': p.european = true; break;
-        case '!': p.upper_all = true; break;
-        case 'K': p.clear_on_first_key = true; break;
-        default: break;  // functions this runtime does not act on
+        case 'R':
+          p.literals_shown_only = true;
+          break;
+        case 'E':
+          p.european = true;
+          break;
+        case '!':
+          p.upper_all = true;
+          break;
+        case 'K':
+          p.clear_on_first_key = true;
+          break;
+        default:
+          break;  // functions this runtime does not act on
       }
     }
     rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
@@ -37,8 +54,17 @@ Picture parse_picture(std::string_view picture) {
 
 bool is_slot(char mask_char) {
   switch (upper(mask_char)) {
-    case '9': case '#': case 'X': case '!': case 'A': case 'N': case 'L': case 'Y': return true;
-    default: return false;
+    case '9':
+    case '#':
+    case 'X':
+    case '!':
+    case 'A':
+    case 'N':
+    case 'L':
+    case 'Y':
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -67,9 +93,14 @@ std::optional<char> admit(char mask_char, char typed, bool upper_all) {
       if (u == 'Y' || u == 'N') out = u;
       break;
     }
-    case 'X': out = typed; break;
-    case '!': out = upper(typed); break;
-    default: break;
+    case 'X':
+      out = typed;
+      break;
+    case '!':
+      out = upper(typed);
+      break;
+    default:
+      break;
   }
   if (out && upper_all) out = upper(*out);
   return out;

@@ -62,8 +62,8 @@ std::string char_value(const CharLayout& layout, std::string_view buffer);
 // cursor passes over. Other template characters are literals.
 struct NumericLayout {
   std::string mask;
-  int point = -1;       // index of the decimal point in the buffer, -1 when none
-  int decimals = 0;     // slots after the point
+  int point = -1;    // index of the decimal point in the buffer, -1 when none
+  int decimals = 0;  // slots after the point
   char point_char = '.';
   char separator_char = ',';
 };

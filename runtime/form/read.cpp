@@ -26,8 +26,8 @@ void show_editing(Runtime& rt, const Get& g) {
 
 void show_insert_mode(Runtime& rt, bool insert) {
   if (!rt.settings.scoreboard) return;
-  rt.console.screen().put(kScoreboardRow, kScoreboardCol,
-                          insert ? kInsertMark : std::string(kInsertMark.size(), ' '), rt.console.standard());
+  rt.console.screen().put(kScoreboardRow, kScoreboardCol, insert ? kInsertMark : std::string(kInsertMark.size(), ' '),
+                          rt.console.standard());
 }
 
 // Writes the field's edited value; false when the write was refused and the
@@ -52,21 +52,39 @@ Move edit_field(Runtime& rt, Get& g, const ReadOptions& options, bool& insert, i
       continue;
     switch (key) {
       case keys::kEnter:
-      case keys::kTab: return Move::Next;
-      case keys::kDown: return Move::Down;
+      case keys::kTab:
+        return Move::Next;
+      case keys::kDown:
+        return Move::Down;
       case keys::kUp:
-      case keys::kShiftTab: return Move::Prev;
-      case keys::kCtrlHome: return Move::First;
+      case keys::kShiftTab:
+        return Move::Prev;
+      case keys::kCtrlHome:
+        return Move::First;
       case keys::kPgUp:
       case keys::kPgDn:
-      case keys::kCtrlW: return Move::End;
-      case keys::kEsc: return Move::Escape;
-      case keys::kLeft: g.left(); break;
-      case keys::kRight: g.right(); break;
-      case keys::kHome: g.home(); break;
-      case keys::kEnd: g.end(); break;
-      case keys::kBackspace: g.backspace(); break;
-      case keys::kDel: g.del(); break;
+      case keys::kCtrlW:
+        return Move::End;
+      case keys::kEsc:
+        return Move::Escape;
+      case keys::kLeft:
+        g.left();
+        break;
+      case keys::kRight:
+        g.right();
+        break;
+      case keys::kHome:
+        g.home();
+        break;
+      case keys::kEnd:
+        g.end();
+        break;
+      case keys::kBackspace:
+        g.backspace();
+        break;
+      case keys::kDel:
+        g.del();
+        break;
       case keys::kIns:
         insert = !insert;
         show_insert_mode(rt, insert);
@@ -127,9 +145,13 @@ bool read_modal(Runtime& rt, GetList& gets, const ReadOptions& options) {
         else
           done = options.arrows_exit;
         break;
-      case Move::First: cur = 0; break;
+      case Move::First:
+        cur = 0;
+        break;
       case Move::End:
-      case Move::Escape: done = true; break;
+      case Move::Escape:
+        done = true;
+        break;
     }
     if (done) break;
   }

@@ -20,11 +20,12 @@ namespace k = keys;
 
 // Key scripts are strings: every byte one key code (the keys used here all
 // have codes below 256).
-std::string K(int code) { return std::string(1, static_cast<char>(code)); }
+std::string K(int code) {
+  return std::string(1, static_cast<char>(code));
+}
 const std::string kEnter = K(k::kEnter), kEsc = K(k::kEsc), kBs = K(k::kBackspace), kDel = K(k::kDel),
-                  kLeft = K(k::kLeft), kRight = K(k::kRight), kHome = K(k::kHome), kEnd = K(k::kEnd),
-                  kIns = K(k::kIns), kUp = K(k::kUp), kDown = K(k::kDown), kPgDn = K(k::kPgDn),
-                  kCtrlW = K(k::kCtrlW), kF1 = K(k::kF1);
+                  kLeft = K(k::kLeft), kRight = K(k::kRight), kHome = K(k::kHome), kEnd = K(k::kEnd), kIns = K(k::kIns),
+                  kUp = K(k::kUp), kDown = K(k::kDown), kPgDn = K(k::kPgDn), kCtrlW = K(k::kCtrlW), kF1 = K(k::kF1);
 constexpr int kSnap = 200;  // a key the tests bind to look at the screen mid-read
 
 struct Rig {
@@ -87,91 +88,102 @@ void run_cases(const char* picture, const std::vector<Case>& cases) {
   }
 }
 
-Value S(const char* s) { return std::string(s); }
-Value N(double v, int width = 10, int decimals = 2) { return Number{v, width, decimals}; }
+Value S(const char* s) {
+  return std::string(s);
+}
+Value N(double v, int width = 10, int decimals = 2) {
+  return Number{v, width, decimals};
+}
 
 TEST(Read, ProposalNumberTemplate) {
   const Value blank = S("      ");
-  run_cases("@R X999/99", {
-      {"six characters complete the field", blank, "A12305", S("A12305"), "A123/05", '5', true},
-      {"a lower-case letter stays", blank, "a12" + kEnter, S("a12   "), "a12 /  ", 13, true},
-      {"Enter on the untouched field", blank, kEnter, blank, "    /  ", 13, false},
-      {"a letter in a digit position is refused", blank, "A1x2" + kEnter, S("A12   "), "A12 /  ", 13, true},
-      {"Esc writes nothing", blank, "A12" + kEsc, blank, "    /  ", 27, false},
-      {"Esc keeps the previous number", S("B55501"), "Z9" + kEsc, S("B55501"), "B555/01", 27, false},
-      {"Backspace deletes left of the cursor", blank, "A123" + kBs + "9" + kEnter, S("A129  "), "A129/  ", 13, true},
-      {"typing overwrites", S("B55501"), "X" + kEnter, S("X55501"), "X555/01", 13, true},
-      {"Del pulls the rest left across the slash", S("B55501"), kRight + kDel + kEnter, S("B5501 "), "B550/1 ", 13,
-       true},
-      {"Ins inserts and pushes the last character out", S("B55501"), kIns + kRight + "7" + kEnter, S("B75550"),
-       "B755/50", 13, true},
-      {"End goes past the last character typed", S("A1    "), kEnd + "2" + kEnter, S("A12   "), "A12 /  ", 13, true},
-      {"Left and Home move back", S("A12305"), kEnd + kLeft + "9" + kHome + "C" + kEnter, S("C12395"), "C123/95", 13,
-       true},
-      {"PgDn ends the read and writes", blank, "Q1" + kPgDn, S("Q1    "), "Q1  /  ", k::kPgDn, true},
-      {"Ctrl+W ends the read and writes", blank, "Q1" + kCtrlW, S("Q1    "), "Q1  /  ", k::kCtrlW, true},
-      {"Up and Down stay on the only field", blank, "A" + kUp + kDown + "7" + kEnter, S("7     "), "7   /  ", 13,
-       true},
-  });
+  run_cases("@R X999/99",
+            {
+                {"six characters complete the field", blank, "A12305", S("A12305"), "A123/05", '5', true},
+                {"a lower-case letter stays", blank, "a12" + kEnter, S("a12   "), "a12 /  ", 13, true},
+                {"Enter on the untouched field", blank, kEnter, blank, "    /  ", 13, false},
+                {"a letter in a digit position is refused", blank, "A1x2" + kEnter, S("A12   "), "A12 /  ", 13, true},
+                {"Esc writes nothing", blank, "A12" + kEsc, blank, "    /  ", 27, false},
+                {"Esc keeps the previous number", S("B55501"), "Z9" + kEsc, S("B55501"), "B555/01", 27, false},
+                {"Backspace deletes left of the cursor", blank, "A123" + kBs + "9" + kEnter, S("A129  "), "A129/  ", 13,
+                 true},
+                {"typing overwrites", S("B55501"), "X" + kEnter, S("X55501"), "X555/01", 13, true},
+                {"Del pulls the rest left across the slash", S("B55501"), kRight + kDel + kEnter, S("B5501 "),
+                 "B550/1 ", 13, true},
+                {"Ins inserts and pushes the last character out", S("B55501"), kIns + kRight + "7" + kEnter,
+                 S("B75550"), "B755/50", 13, true},
+                {"End goes past the last character typed", S("A1    "), kEnd + "2" + kEnter, S("A12   "), "A12 /  ", 13,
+                 true},
+                {"Left and Home move back", S("A12305"), kEnd + kLeft + "9" + kHome + "C" + kEnter, S("C12395"),
+                 "C123/95", 13, true},
+                {"PgDn ends the read and writes", blank, "Q1" + kPgDn, S("Q1    "), "Q1  /  ", k::kPgDn, true},
+                {"Ctrl+W ends the read and writes", blank, "Q1" + kCtrlW, S("Q1    "), "Q1  /  ", k::kCtrlW, true},
+                {"Up and Down stay on the only field", blank, "A" + kUp + kDown + "7" + kEnter, S("7     "), "7   /  ",
+                 13, true},
+            });
 }
 
 TEST(Read, OneCharacterAnswer) {
   run_cases("!", {
-      {"a letter is upper-cased and completes", S("S"), "n", S("N"), "N", 'n', true},
-      {"s", S("S"), "s", S("S"), "S", 's', true},
-      {"a digit", S("S"), "5", S("5"), "5", '5', true},
-      {"a blank", S("S"), " ", S(" "), " ", ' ', true},
-      {"Enter keeps the answer", S("S"), kEnter, S("S"), "S", 13, false},
-      {"Esc keeps the answer", S("S"), kEsc, S("S"), "S", 27, false},
-      {"Del blanks it; Enter writes the blank", S("S"), kDel + kEnter, S(" "), " ", 13, true},
-  });
+                     {"a letter is upper-cased and completes", S("S"), "n", S("N"), "N", 'n', true},
+                     {"s", S("S"), "s", S("S"), "S", 's', true},
+                     {"a digit", S("S"), "5", S("5"), "5", '5', true},
+                     {"a blank", S("S"), " ", S(" "), " ", ' ', true},
+                     {"Enter keeps the answer", S("S"), kEnter, S("S"), "S", 13, false},
+                     {"Esc keeps the answer", S("S"), kEsc, S("S"), "S", 27, false},
+                     {"Del blanks it; Enter writes the blank", S("S"), kDel + kEnter, S(" "), " ", 13, true},
+                 });
 }
 
 TEST(Read, CompositionTemplate) {
   const Value blank = S("             ");
-  run_cases("##.###.####-#", {
-      {"untouched shows the punctuation, keeps the blanks", blank, kEnter, blank, "  .   .    - ", 13, false},
-      {"ten positions complete the code", blank, "0100100010", S("01.001.0001-0"), "01.001.0001-0", '0', true},
-      {"a category only", blank, "01" + kEnter, S("01.   .    - "), "01.   .    - ", 13, true},
-      {"letters are refused", blank, "0a1" + kEnter, S("01.   .    - "), "01.   .    - ", 13, true},
-      {"blank, point, plus and minus are admitted", blank, "1.+- " + kEnter, S("1..+- .    - "), "1..+- .    - ",
-       13, true},
-      {"Backspace passes back over the point", blank, "0100" + kBs + kBs + kEnter, S("01.   .    - "),
-       "01.   .    - ", 13, true},
-      {"Esc keeps the previous code", S("02.002.0002-2"), "77" + kEsc, S("02.002.0002-2"), "02.002.0002-2", 27,
-       false},
-  });
+  run_cases(
+      "##.###.####-#",
+      {
+          {"untouched shows the punctuation, keeps the blanks", blank, kEnter, blank, "  .   .    - ", 13, false},
+          {"ten positions complete the code", blank, "0100100010", S("01.001.0001-0"), "01.001.0001-0", '0', true},
+          {"a category only", blank, "01" + kEnter, S("01.   .    - "), "01.   .    - ", 13, true},
+          {"letters are refused", blank, "0a1" + kEnter, S("01.   .    - "), "01.   .    - ", 13, true},
+          {"blank, point, plus and minus are admitted", blank, "1.+- " + kEnter, S("1..+- .    - "), "1..+- .    - ",
+           13, true},
+          {"Backspace passes back over the point", blank, "0100" + kBs + kBs + kEnter, S("01.   .    - "),
+           "01.   .    - ", 13, true},
+          {"Esc keeps the previous code", S("02.002.0002-2"), "77" + kEsc, S("02.002.0002-2"), "02.002.0002-2", 27,
+           false},
+      });
 }
 
 TEST(Read, RateTemplate) {
   const Value rate = N(25, 6, 2);
-  run_cases("@E ###.##", {
-      {"Enter keeps the rate", rate, kEnter, rate, " 25,00", 13, false},
-      {"the first digit clears the field", rate, "30" + kEnter, N(30), " 30,00", 13, true},
-      {"a comma moves to the decimals; the last place completes", rate, "25,01", N(25.01), " 25,01", '1', true},
-      {"a point does the same", rate, "25.5" + kEnter, N(25.5), " 25,50", 13, true},
-      {"a minus makes it negative", rate, "-5" + kEnter, N(-5), " -5,00", 13, true},
-      {"a letter is refused", rate, "1a2" + kEnter, N(12), " 12,00", 13, true},
-      {"integer places fill, then decimals", rate, "12345", N(123.45), "123,45", '5', true},
-      {"Esc keeps the rate", rate, "9" + kEsc, rate, " 25,00", 27, false},
-      {"Backspace removes the last digit typed", rate, "123" + kBs + kEnter, N(12), " 12,00", 13, true},
-      {"moving first edits in place instead of clearing", rate, kRight + kDel + kEnter, N(5), "  5,00", 13, true},
-      {"End then a digit", rate, kEnd + "7", N(25.07), " 25,07", '7', true},
-      {"a value too wide shows asterisks, Enter keeps it", N(1234.5, 7, 2), kEnter, N(1234.5), "***,**", 13,
-       false},
-      {"typing into asterisks clears them", N(1234.5, 7, 2), "1" + kEnter, N(1), "  1,00", 13, true},
-  });
+  run_cases(
+      "@E ###.##",
+      {
+          {"Enter keeps the rate", rate, kEnter, rate, " 25,00", 13, false},
+          {"the first digit clears the field", rate, "30" + kEnter, N(30), " 30,00", 13, true},
+          {"a comma moves to the decimals; the last place completes", rate, "25,01", N(25.01), " 25,01", '1', true},
+          {"a point does the same", rate, "25.5" + kEnter, N(25.5), " 25,50", 13, true},
+          {"a minus makes it negative", rate, "-5" + kEnter, N(-5), " -5,00", 13, true},
+          {"a letter is refused", rate, "1a2" + kEnter, N(12), " 12,00", 13, true},
+          {"integer places fill, then decimals", rate, "12345", N(123.45), "123,45", '5', true},
+          {"Esc keeps the rate", rate, "9" + kEsc, rate, " 25,00", 27, false},
+          {"Backspace removes the last digit typed", rate, "123" + kBs + kEnter, N(12), " 12,00", 13, true},
+          {"moving first edits in place instead of clearing", rate, kRight + kDel + kEnter, N(5), "  5,00", 13, true},
+          {"End then a digit", rate, kEnd + "7", N(25.07), " 25,07", '7', true},
+          {"a value too wide shows asterisks, Enter keeps it", N(1234.5, 7, 2), kEnter, N(1234.5), "***,**", 13, false},
+          {"typing into asterisks clears them", N(1234.5, 7, 2), "1" + kEnter, N(1), "  1,00", 13, true},
+      });
 }
 
 TEST(Read, PriceTemplate) {
   const Value price = N(1234.5, 14, 2);
-  run_cases("@E #,###,###,###.##", {
-      {"shown with thousands points", price, kEnter, price, "        1.234,50", 13, false},
-      {"integer price", price, "1234567" + kEnter, N(1234567), "    1.234.567,00", 13, true},
-      {"price with cents", price, "1234567,8" + kEnter, N(1234567.8), "    1.234.567,80", 13, true},
-      {"every place typed completes", price, "999999999999", N(9999999999.99), "9.999.999.999,99", '9', true},
-      {"zero", price, "0" + kEnter, N(0), "            0,00", 13, true},
-  });
+  run_cases("@E #,###,###,###.##",
+            {
+                {"shown with thousands points", price, kEnter, price, "        1.234,50", 13, false},
+                {"integer price", price, "1234567" + kEnter, N(1234567), "    1.234.567,00", 13, true},
+                {"price with cents", price, "1234567,8" + kEnter, N(1234567.8), "    1.234.567,80", 13, true},
+                {"every place typed completes", price, "999999999999", N(9999999999.99), "9.999.999.999,99", '9', true},
+                {"zero", price, "0" + kEnter, N(0), "            0,00", 13, true},
+            });
 }
 
 TEST(Read, DisplayOnlyFieldsAreShownAndDiscarded) {
@@ -234,9 +246,8 @@ TEST(Read, CursorFollowsTheEditPositionOverLiterals) {
   Rig rig;
   std::string code(13, ' ');
   std::vector<int> cols;
-  rig.rt.keyboard.set_hot_key(kSnap, [&](const keys::HotKeyContext&) {
-    cols.push_back(rig.rt.console.screen().cursor_col());
-  });
+  rig.rt.keyboard.set_hot_key(
+      kSnap, [&](const keys::HotKeyContext&) { cols.push_back(rig.rt.console.screen().cursor_col()); });
   rig.gets.add(rig.rt, 7, 41, ref(code), "##.###.####-#");
   std::string snap = K(kSnap);
   rig.keys(snap + "01" + snap + "001" + snap + "0001" + snap + kEsc);
@@ -256,8 +267,8 @@ TEST(Read, SeveralFields) {
   const std::vector<Case> cases = {
       {"Enter moves on and ends on the last", "1" + kEnter + "2" + kEnter, false, "1  ", "2  ", 13},
       {"a completed field moves on", "123" + K('4') + kEnter, false, "123", "4  ", 13},
-      {"Up goes back, the first value already written", "1" + kEnter + kUp + "9" + kEnter + kEnter, false, "9  ",
-       "   ", 13},
+      {"Up goes back, the first value already written", "1" + kEnter + kUp + "9" + kEnter + kEnter, false, "9  ", "   ",
+       13},
       {"Up on the first field stays", kUp + "5" + kEnter + kEnter, false, "5  ", "   ", 13},
       {"Down on the last field stays", kDown + "6" + kDown + "7" + kEnter, false, "   ", "7  ", 13},
       {"with READEXIT, Down on the last ends", kDown + "6" + kDown, true, "   ", "6  ", k::kDown},
@@ -376,12 +387,6 @@ TEST(Read, FitsExactlyIsWritten) {
   EXPECT_DOUBLE_EQ(std::get<Number>(v).value, -99.99);
 }
 
-}  // namespace
-}  // namespace lb::form
-
-namespace lb::form {
-namespace {
-
 TEST(Read, NumberWrittenCarriesTheTemplateFormat) {
   struct Case {
     const char* picture;
@@ -424,12 +429,6 @@ TEST(Read, ScoreboardShowsInsertModeOnlyWhenOn) {
   }
 }
 
-}  // namespace
-}  // namespace lb::form
-
-namespace lb::form {
-namespace {
-
 // Random key scripts over the system's templates: whatever is typed, the
 // value keeps its width, fixed characters stay where the template puts
 // them, and the cursor never leaves the field.
@@ -447,8 +446,8 @@ TEST(Read, RandomKeysKeepTheTemplate) {
       {"@E ###.##", Number{25, 6, 2}, 0, "___,__"},
       {"@E #,###,###,###.##", Number{0, 14, 2}, 0, "_____________,__"},
   };
-  const std::string alphabet = "0123456789aZ .,-+/" + kLeft + kRight + kHome + kEnd + kBs + kDel + kIns + kUp +
-                               kDown + K(kSnap);
+  const std::string alphabet =
+      "0123456789aZ .,-+/" + kLeft + kRight + kHome + kEnd + kBs + kDel + kIns + kUp + kDown + K(kSnap);
   std::mt19937 rng(12345);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.picture);
