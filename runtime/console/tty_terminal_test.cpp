@@ -47,6 +47,16 @@ namespace {
     if (!key) continue;
     if (*key == keys::kHangup) _exit(4);
     if (*key == 'q') break;
+    if (*key == 's') {
+      // A child program's turn: the terminal as found, a line read in cooked mode.
+      tty->suspend();
+      const char note[] = "SUSPENDED\r\n";
+      [[maybe_unused]] ssize_t n = write(1, note, sizeof note - 1);
+      char line[64];
+      n = read(0, line, sizeof line);
+      tty->resume();
+      continue;
+    }
     s.clear(row, 0, row, 20, 0x07);
     row = row % 10 + 1;
     s.put(row, 0, "KEY=" + std::to_string(*key) + ";", 0x07);
@@ -178,6 +188,23 @@ TEST(TtyTerminalPty, RawModeOnOpenAndSettingsBackOnNormalEnd) {
   pty.type("x\n");
   const int status = pty.wait_exit();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+TEST(TtyTerminalPty, SuspendGivesTheTerminalBackAndResumeRepaints) {
+  Pty pty(80, 25, {});
+  ASSERT_TRUE(pty.started());
+  ASSERT_TRUE(pty.wait_for("CANVAS-OK"));
+  pty.type("s");
+  ASSERT_TRUE(pty.wait_for("SUSPENDED")) << pty.output();
+  EXPECT_TRUE(same_settings(pty.now(), pty.before()));
+  const size_t mark = pty.output().size();
+  pty.type("go\n");
+  ASSERT_TRUE(pty.wait_for("CANVAS-OK", mark)) << pty.output().substr(mark);
+  EXPECT_NE(pty.output().find("\x1b[?1049h", mark), std::string::npos);
+  EXPECT_NE(pty.output().find("\x1b[2J", mark), std::string::npos);
+  EXPECT_TRUE(is_raw(pty.now()));
+  pty.type("q");
+  EXPECT_TRUE(pty.wait_for("RESTORED"));
 }
 
 TEST(TtyTerminalPty, FatalSignalsRestoreThenEndTheProgram) {
