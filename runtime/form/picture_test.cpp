@@ -6,6 +6,8 @@
 
 #include <vector>
 
+#include "runtime/text/format.h"
+
 namespace lb::form {
 namespace {
 
@@ -84,6 +86,23 @@ TEST(Picture, CharacterBufferAndValue) {
     std::string buffer = char_buffer(layout, c.value);
     EXPECT_EQ(buffer, c.buffer) << c.picture << " on '" << c.value << "'";
     EXPECT_EQ(char_value(layout, buffer), c.value_back) << c.picture;
+  }
+}
+
+// A field not being edited shows what TRANSFORM gives for the same picture.
+TEST(Picture, CharacterBufferAgreesWithTransform) {
+  const std::vector<std::pair<std::string, const char*>> cases = {
+      {"A12305", "@R X999/99"},
+      {"a1 3 5", "@R X999/99"},
+      {"      ", "@R X999/99"},
+      {"s", "!"},
+      {" ", "!"},
+      {std::string(13, ' '), "##.###.####-#"},
+      {"01.001.0001-0", "##.###.####-#"},
+  };
+  for (const auto& [value, picture] : cases) {
+    CharLayout layout = char_layout(parse_picture(picture), value.size());
+    EXPECT_EQ(char_buffer(layout, value), text::transform(Value{value}, picture)) << picture << " '" << value << "'";
   }
 }
 
