@@ -23,9 +23,11 @@ class NtxIndex {
   static Status write(const std::string& path, std::string_view expression, int key_size, const char* keys,
                       uint32_t count, const std::string& operation);
 
-  // Opens `path` exclusively (held until the object is destroyed), checks it
-  // completely (any defect is ErrorKind::Corrupt naming the file and the
-  // defect) and loads its entries in key order.
+  // Opens `path` exclusively (held until the object is destroyed; a file
+  // without write permission is opened read-only), checks it completely (any
+  // defect is ErrorKind::Corrupt naming the file and the defect; a descending
+  // index or one with a condition is refused so) and loads its entries in key
+  // order.
   static Result<NtxIndex> open(const std::string& path, const std::string& operation);
 
   size_t size() const { return recnos_.size(); }

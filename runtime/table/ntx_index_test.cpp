@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
@@ -120,15 +121,17 @@ TEST(NtxIndex, WriteFailuresNameTheKindAndLeaveNothingBehind) {
     const char* name;
     std::string path;
     int key_size;
+    const char* expression;
     ErrorKind kind;
   };
   const Case cases[] = {
-      {"missing folder", dir.file("nowhere/i.ntx"), 2, ErrorKind::Create},
-      {"a folder under the name", dir.file("sub"), 2, ErrorKind::Create},
-      {"key size 0", dir.file("i.ntx"), 0, ErrorKind::Argument},
+      {"missing folder", dir.file("nowhere/i.ntx"), 2, "K", ErrorKind::Create},
+      {"a folder under the name", dir.file("sub"), 2, "K", ErrorKind::Create},
+      {"key size 0", dir.file("i.ntx"), 0, "K", ErrorKind::Argument},
+      {"empty expression", dir.file("i.ntx"), 2, "", ErrorKind::Argument},
   };
   for (const auto& c : cases) {
-    Status s = NtxIndex::write(c.path, "K", c.key_size, keys.data(), 1, "DBCREATEINDEX");
+    Status s = NtxIndex::write(c.path, c.expression, c.key_size, keys.data(), 1, "DBCREATEINDEX");
     ASSERT_FALSE(s.ok()) << c.name;
     EXPECT_EQ(s.error().kind, c.kind) << c.name;
     EXPECT_EQ(s.error().file, c.path) << c.name;
@@ -192,6 +195,14 @@ TEST(NtxIndex, OpenFailuresNameTheKind) {
     EXPECT_EQ(r.error().kind, c.kind) << c.name << ": " << r.error().message();
     EXPECT_EQ(r.error().file, dir.file(c.name));
     EXPECT_EQ(r.error().operation, "ORDLISTADD");
+  }
+  // A read-only file is still opened (read-only, exclusively).
+  if (::geteuid() != 0) {
+    held = Error{};
+    ::chmod(dir.file("good.ntx").c_str(), 0444);
+    auto read_only = NtxIndex::open(dir.file("good.ntx"), "ORDLISTADD");
+    EXPECT_TRUE(read_only.ok()) << read_only.error().message();
+    EXPECT_FALSE(NtxIndex::open(dir.file("good.ntx"), "ORDLISTADD").ok()) << "and held";
   }
   // Released with the object.
   held = Error{};
