@@ -1,5 +1,5 @@
-// The proposal file: its name rule, existence test, the record lock with a
-// timeout, and the working index files each operation rebuilds on opening.
+// The proposal file: its name rule, existence test, the exclusive open with
+// its retry prompt, the record lock with a timeout, and the working index files each operation rebuilds on opening.
 #pragma once
 
 #include <string>
@@ -18,6 +18,15 @@ std::string proposal_file_name(std::string_view number);
 // FILE(name): a regular file of the current folder matches the name without
 // regard to case. False for an empty name or one holding a path separator.
 bool FILE(std::string_view name);
+
+// ABRE: opens the table file VR_ARQUIVO exclusively in the current work area
+// (the table open there is closed first). While another program holds the
+// file, asks "Arquivo sendo usado. Repete (S/N)? " on row 23 with a
+// one-character answer field starting as "S"; S (or Enter, Esc) tries again.
+// False only when the user declined; row 23 columns 10 to 59 are then blank.
+// Other open failures go to the default error handler (Retry repeats the
+// open; Default gives true with the area empty).
+bool ABRE(Runtime& rt, const std::string& VR_ARQUIVO);
 
 // BLOQUEIA: tries RLOCK on the current record of the current work area every
 // half second while VR_TEMPO > 0: ceil(2 * VR_TEMPO) attempts, each failed

@@ -1,0 +1,66 @@
+#include "data/proposal.h"
+
+#include "runtime/form/get.h"
+#include "runtime/form/read.h"
+#include "runtime/platform/files.h"
+#include "runtime/text/format.h"
+
+namespace lb::data {
+
+std::string proposal_file_name(std::string_view number) {
+  if (number.find('/') != std::string_view::npos || number.find('\0') != std::string_view::npos) return {};
+  return "D" + std::string(number) + ".DBF";
+}
+
+bool FILE(std::string_view name) { return platform::file_exists(name); }
+
+bool ABRE(Runtime& rt, const std::string& VR_ARQUIVO) {
+  std::string VR_TENTAR = "S";
+  while (VR_TENTAR == "S") {
+    table::WorkArea& area = rt.tables.area();
+    rt.attempt([&] { return area.use(VR_ARQUIVO); });
+    if (!area.neterr()) return true;
+    rt.console.clear(23, 10, 23, 78);
+    rt.console.say(23, 11, "Arquivo sendo usado. Repete (S/N)? ");
+    form::GetList gets;
+    gets.add(rt, 23, 47, form::ref(VR_TENTAR, "VR_TENTAR"), "!");
+    form::read_modal(rt, gets, "ABRE");
+    gets.kill();
+    rt.console.say(23, 10, text::space(50));
+  }
+  return false;
+}
+
+bool BLOQUEIA(Runtime& rt, double VR_TEMPO) {
+  while (VR_TEMPO > 0) {
+    if (rt.tables.area().rlock()) return true;
+    VR_TEMPO -= 0.5;
+    rt.keyboard.inkey(0.5);
+  }
+  return false;
+}
+
+namespace {
+
+Status create(Runtime& rt, const char* name, const char* key) {
+  table::WorkArea& area = rt.tables.area();
+  return rt.attempt([&] { return area.create_index(name, key); });
+}
+
+}  // namespace
+
+Status build_entry_indexes(Runtime& rt) {
+  Status compi = create(rt, kCompiName, kCompiKey);
+  Status indice = create(rt, kIndiceName, kIndiceEntryKey);
+  return compi.ok() ? indice : compi;
+}
+
+Status build_report_index(Runtime& rt) { return create(rt, kIndiceName, kIndiceReportKey); }
+
+Status switch_index(Runtime& rt, const std::string& name) {
+  table::WorkArea& area = rt.tables.area();
+  area.order_list_clear();
+  return rt.attempt([&] { return area.order_list_add(name); });
+}
+
+}  // namespace lb::data

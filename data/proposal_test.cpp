@@ -1,0 +1,138 @@
+#include "data/proposal.h"
+
+#include <gtest/gtest.h>
+
+#include "runtime/console/headless_terminal.h"
+#include "runtime/keys/key_codes.h"
+#include "runtime/table/dbf_test_fixture.h"
+#include "tests/support/program_harness.h"
+
+namespace lb::data {
+namespace {
+
+using table::testing::dbf_image;
+using table::testing::proposal_fields;
+using table::testing::proposal_record;
+
+std::string small_proposal() {
+  return dbf_image(proposal_fields(), {proposal_record("0002", "001", "02.010.0005-1", "1.00", "0.00", "25.00", "0.00"),
+                                       proposal_record("0001", "002", "01.001.0001-0", "2.00", "0.00", "25.00", "0.00"),
+                                       proposal_record("0001", "001", "02.010.0005-1", "3.00", "0.00", "25.00", "0.00")});
+}
+
+TEST(ProposalFileName, BuildsTheNameOrNamesNoFile) {
+  struct Case {
+    std::string number;
+    std::string name;
+  };
+  const Case cases[] = {
+      {"A12305", "DA12305.DBF"},
+      {"a12305", "Da12305.DBF"},
+      {"A 23 05", "DA 23 05.DBF"},
+      {"A12/05", ""},
+      {std::string("A12\0005", 6), ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(proposal_file_name(c.number), c.name) << c.number;
+}
+
+TEST(ProposalFile, ExistsWithoutRegardToCase) {
+  testing::ProgramHarness h;
+  h.dir().write("da12305.dbf", small_proposal());
+  EXPECT_TRUE(FILE("DA12305.DBF"));
+  EXPECT_TRUE(FILE(proposal_file_name("a12305")));
+  EXPECT_FALSE(FILE("DA12306.DBF"));
+  EXPECT_FALSE(FILE(proposal_file_name("A12/05")));
+  EXPECT_FALSE(FILE(""));
+}
+
+// Attempts and waits on the virtual clock, with a far-off key so that the
+// half-second waits run out.
+TEST(Bloqueia, TriesEveryHalfSecondForTheTimeGiven) {
+  struct Case {
+    double seconds;
+    bool table_open;
+    bool result;
+    double waited;
+  };
+  const Case cases[] = {
+      {5, true, true, 0.0},  {5, false, false, 5.0}, {1.2, false, false, 1.5},
+      {0.1, false, false, 0.5}, {0, false, false, 0.0}, {-1, false, false, 0.0},
+  };
+  for (const auto& c : cases) {
+    testing::ProgramHarness h;
+    h.dir().write("DA12305.DBF", small_proposal());
+    h.key('z', 1000);
+    if (c.table_open) {
+      ASSERT_TRUE(h.rt().tables.area().use("DA12305.DBF"));
+    }
+    const double start = h.clock().monotonic();
+    EXPECT_EQ(BLOQUEIA(h.rt(), c.seconds), c.result) << c.seconds;
+    EXPECT_DOUBLE_EQ(h.clock().monotonic() - start, c.waited) << c.seconds;
+    EXPECT_EQ(h.terminal().pending(), 1u) << "no key consumed";
+  }
+}
+
+TEST(Bloqueia, AKeyEndsAWaitAndIsThrownAway) {
+  testing::ProgramHarness h;
+  h.key('x', 0.2);
+  h.key('z', 1000);
+  const double start = h.clock().monotonic();
+  EXPECT_FALSE(BLOQUEIA(h.rt(), 1));
+  EXPECT_DOUBLE_EQ(h.clock().monotonic() - start, 0.7);
+  EXPECT_EQ(h.terminal().pending(), 1u);
+}
+
+TEST(Abre, OpensAFreeFileAtOnce) {
+  testing::ProgramHarness h;
+  h.dir().write("da12305.dbf", small_proposal());
+  EXPECT_TRUE(ABRE(h.rt(), "DA12305.DBF"));
+  EXPECT_TRUE(h.rt().tables.area().used());
+  EXPECT_FALSE(h.rt().tables.area().neterr());
+  EXPECT_TRUE(BLOQUEIA(h.rt(), 5));
+}
+
+TEST(Abre, AsksWhileTheFileIsHeldAndStopsOnNo) {
+  testing::ProgramHarness h;
+  h.dir().write("DA12305.DBF", small_proposal());
+  // Another holder: a second work area of the same program.
+  ASSERT_TRUE(h.rt().tables.area(2).use("DA12305.DBF"));
+  h.key('s');
+  h.key(keys::kEnter);
+  h.key(keys::kEsc);
+  h.key('n');
+  EXPECT_FALSE(ABRE(h.rt(), "DA12305.DBF"));
+  EXPECT_EQ(h.terminal().pending(), 0u) << "asked four times";
+  EXPECT_FALSE(h.rt().tables.area().used());
+  EXPECT_EQ(h.text_at(23, 10, 50), std::string(50, ' '));
+
+  // The prompt as it stands while waiting for the answer.
+  h.rt().console.say(23, 60, "xxxxxxxxxxxxxxxxxxx");
+  EXPECT_THROW(ABRE(h.rt(), "DA12305.DBF"), console::ScriptExhausted);
+  EXPECT_EQ(h.row(23).substr(10), " Arquivo sendo usado. Repete (S/N)?  S" + std::string(32, ' '));
+  EXPECT_EQ(h.attr_at(23, 47), h.rt().console.enhanced());
+  EXPECT_EQ(h.attr_at(23, 11), h.rt().console.standard());
+}
+
+TEST(WorkingIndexes, EachOperationGetsItsKeys) {
+  testing::ProgramHarness h;
+  h.dir().write("DA12305.DBF", small_proposal());
+  h.dir().write("INDICE.NTX", "left by an earlier run");
+  ASSERT_TRUE(ABRE(h.rt(), "DA12305.DBF"));
+  table::WorkArea& area = h.rt().tables.area();
+  ASSERT_TRUE(build_entry_indexes(h.rt()));
+  EXPECT_EQ(area.index_count(), 1u);
+  EXPECT_EQ(area.controlling()->expression(), "orcamento+composicao");
+  EXPECT_EQ(area.recno(), 2u);
+  EXPECT_TRUE(h.dir().exists("compi.ntx"));
+  ASSERT_TRUE(switch_index(h.rt(), "compi"));
+  EXPECT_EQ(area.controlling()->expression(), "composicao+orcamento");
+  EXPECT_EQ(area.recno(), 2u);
+  area.skip(1);
+  EXPECT_EQ(area.recno(), 3u);
+  ASSERT_TRUE(build_report_index(h.rt()));
+  EXPECT_EQ(area.controlling()->expression(), "orcamento+nordem+composicao");
+  EXPECT_EQ(area.recno(), 3u);
+}
+
+}  // namespace
+}  // namespace lb::data
