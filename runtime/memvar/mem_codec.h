@@ -40,8 +40,11 @@ struct MemContents {
 // 11 without its top bit, so plain letters are accepted too. A record of an
 // unknown type is passed over without reading a value (the next header
 // follows at once); a value cut short by the end of the bytes is dropped and
-// ends the reading. Defects, a missing end byte included, become warnings;
-// any bytes are accepted.
+// ends the reading. A character value is the first L - 1 of its L bytes;
+// a number keeps byte 16 as its whole display width (the reader's integer
+// width, byte 16 less the point and decimals, plus those again) and byte 17
+// as its decimals; a logical is true for any non-zero byte. Defects, a
+// missing end byte included, become warnings; any bytes are accepted.
 MemContents decode_mem(std::string_view bytes);
 
 }  // namespace lb::memvar
