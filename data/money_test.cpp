@@ -1,0 +1,115 @@
+#include "data/money.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "runtime/text/testing/reference_str.h"
+
+namespace lb::data {
+namespace {
+
+namespace ref = lb::text::testing;
+
+TEST(Truncar, WorkedExamples) {
+  const struct {
+    double x, result;
+  } cases[] = {
+      {41.22921, 41.22}, {12.34, 12.34},  {4.999, 4.99},       {8.995, 8.99},   {1.2399, 1.23},
+      {1.23999, 1.24},   {4.99999, 5.00}, {0.004, 0},          {-12.34, -12.34}, {-1.234, -1.24},
+      {-1.230001, -1.23}, {-0.001, -0.01}, {0.00999, 0.01},    {0.00998, 0},     {0, 0},
+      {99999999999999.99, 99999999999999.98},  // the nearest double is ...99.984375
+  };
+  for (const auto& c : cases) EXPECT_EQ(TRUNCAR(c.x, 18, 2), c.result) << c.x;
+}
+
+// An amount too wide for the 18-character text would come back as 0 and drop
+// out of every total; it keeps its value instead (16 significant digits).
+TEST(Truncar, AmountsTooWideForTheTextKeepTheirValue) {
+  EXPECT_EQ(TRUNCAR(1e15, 18, 2), 1e15);
+  EXPECT_EQ(TRUNCAR(-1e14, 18, 2), -1e14);
+  EXPECT_EQ(TRUNCAR(1234567890123456.0, 18, 2), 1234567890123456.0);
+  EXPECT_EQ(TRUNCAR(1e300, 18, 2), 1e300);
+  EXPECT_EQ(TRUNCAR(12.349, 4, 2), 12.34);  // a text narrower than the amount
+  EXPECT_EQ(TRUNCAR(std::nan(""), 18, 2), 0);
+}
+
+TEST(Truncar, OtherDecimals) {
+  EXPECT_EQ(TRUNCAR(12.3456, 18, 3), 12.345);
+  EXPECT_EQ(TRUNCAR(12.9, 18, 0), 12);
+  EXPECT_EQ(TRUNCAR(12.9995, 18, 0), 13);  // within the tolerance band
+}
+
+TEST(LineTotal, Rule) {
+  const struct {
+    double valor, quantidade, bdin;
+    double sem_bdi, bdi, total;
+  } cases[] = {
+      {12.34, 7.5, 25.38, 92.55, 23.48, 116.03},  // 92.55 * 25.38 / 100 = 23.48919
+      {99.99, 1, 0.01, 99.99, 0.01, 100.00},     // 0.009999 lies in the tolerance band
+      {12.34, 0, 25.38, 0, 0, 0},
+      {0, 7.5, 25.38, 0, 0, 0},
+      {12.34, 7.5, 0, 92.55, 0, 92.55},
+      {1.999, 3, 10, 5.99, 0.59, 6.58},  // 5.997 is cut, then 0.599
+      {-12.34, 7.5, 25.38, -92.55, -23.49, -116.04},
+  };
+  for (const auto& c : cases) {
+    const LineTotal t = line_total(c.valor, c.quantidade, c.bdin);
+    EXPECT_EQ(t.sem_bdi, c.sem_bdi) << c.valor << " x " << c.quantidade;
+    EXPECT_EQ(t.bdi, c.bdi) << c.valor << " x " << c.quantidade << " @ " << c.bdin;
+    EXPECT_EQ(t.total, c.sem_bdi + c.bdi);
+    EXPECT_NEAR(t.total, c.total, 1e-9);
+  }
+}
+
+// TRUNCAR of random doubles near cents and the rule's boundaries against STR
+// of the exact reference read back with strtod.
+TEST(TruncarProperty, MatchesExactDecimalReference) {
+  ref::Doubles doubles(42);
+  const long n = ref::case_count(1000000);
+  long failures = 0;
+  const double valtrunc = 0.499 / 100;
+  for (long i = 0; i < n && failures < 10; ++i) {
+    const double x = i % 16 ? doubles.near_cents() : doubles.any_magnitude();
+    std::string text = ref::reference_str(x - valtrunc, 18, 2);
+    if (text[0] == '*') text = ref::reference_str(x - valtrunc, 400, 2);
+    double want = std::strtod(text.c_str(), nullptr);
+    if (want == 0) want = 0;  // no negative zero
+    const double got = TRUNCAR(x, 18, 2);
+    if (got != want || std::signbit(got) != std::signbit(want)) {
+      ++failures;
+      ADD_FAILURE() << "TRUNCAR(" << std::hexfloat << x << std::defaultfloat << ") = " << got << ", reference "
+                    << want;
+    }
+  }
+}
+
+// In exact decimal terms the result is the largest whole cent not above
+// amount + 0.00001, for amounts of either sign away from the boundaries.
+TEST(TruncarProperty, LargestCentNotAboveAmountPlusTolerance) {
+  std::mt19937_64 rng(7);
+  const long n = ref::case_count(200000);
+  for (long i = 0; i < n; ++i) {
+    // amount = units * 10^-7, |amount| < 10^6
+    const int64_t units = static_cast<int64_t>(rng() % 20000000000000ULL) - 10000000000000LL;
+    const int64_t shifted = units + 100;  // + 0.00001
+    if (shifted % 100000 == 0) continue;  // on a boundary the double decides
+    int64_t cents = shifted / 100000;
+    if (shifted < 0) --cents;  // floor
+    char amount[48], expected[48];
+    std::snprintf(amount, sizeof amount, "%s%lld.%07lld", units < 0 ? "-" : "",
+                  static_cast<long long>(std::llabs(units) / 10000000), static_cast<long long>(std::llabs(units) % 10000000));
+    std::snprintf(expected, sizeof expected, "%s%lld.%02lld", cents < 0 ? "-" : "",
+                  static_cast<long long>(std::llabs(cents) / 100), static_cast<long long>(std::llabs(cents) % 100));
+    const double want = std::strtod(expected, nullptr);
+    ASSERT_EQ(TRUNCAR(std::strtod(amount, nullptr), 18, 2), want == 0 ? 0.0 : want) << amount;
+  }
+}
+
+}  // namespace
+}  // namespace lb::data
