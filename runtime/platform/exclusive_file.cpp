@@ -7,20 +7,12 @@
 
 #include <cerrno>
 #include <cstring>
-#include <mutex>
-#include <set>
 #include <utility>
 
+// Both locks belong to the open file description, so a second open of a held
+// file inside this process is refused exactly as one by another process is.
+
 namespace lb::platform {
-namespace {
-
-// Files this process holds: a second open of one of them is refused, as an
-// exclusive open by another process would be (flock does not conflict within
-// one open file description's owner, so we keep our own record).
-std::mutex held_mutex;
-std::set<std::pair<unsigned long long, unsigned long long>> held;
-
-}  // namespace
 
 ExclusiveFile::~ExclusiveFile() { close(); }
 
@@ -40,10 +32,6 @@ ExclusiveFile& ExclusiveFile::operator=(ExclusiveFile&& other) noexcept {
 
 void ExclusiveFile::close() {
   if (fd_ < 0) return;
-  {
-    std::lock_guard<std::mutex> g(held_mutex);
-    held.erase({dev_, ino_});
-  }
   ::close(fd_);  // releases both the flock and the OFD lock
   fd_ = -1;
 }
@@ -78,13 +66,6 @@ Result<ExclusiveFile> ExclusiveFile::open(const std::string& path, Mode mode, co
   ExclusiveFile f;
   f.dev_ = st.st_dev;
   f.ino_ = st.st_ino;
-  {
-    std::lock_guard<std::mutex> g(held_mutex);
-    if (!held.insert({f.dev_, f.ino_}).second) {
-      ::close(fd);
-      return fail(ErrorKind::InUse, 0, "already open in this program");
-    }
-  }
   f.fd_ = fd;
   f.path_ = path;
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
