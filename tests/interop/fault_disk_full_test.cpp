@@ -1,0 +1,144 @@
+// A disk that fills up: an index build ends in a Write error, the previous
+// index stays as it was and no temporary file is left; an append that does
+// not fit ends in a Write error and leaves the table readable with its old
+// records. The disk is a small tmpfs, which only root may mount.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "runtime/core/settings.h"
+#include "runtime/table/dbf_table.h"
+#include "runtime/table/ntx_index.h"
+#include "runtime/table/work_area.h"
+#include "tests/interop/fixtures/external_tools.h"
+#include "tests/interop/fixtures/fault_support.h"
+#include "tests/interop/fixtures/proposal_fixture.h"
+#include "tests/support/scratch_dir.h"
+
+namespace lb::interop {
+namespace {
+
+using table::DbfTable;
+using table::NtxIndex;
+using table::WorkArea;
+
+// Fills the file system of `dir` with one file, then frees `leave` bytes of
+// it again, so that exactly so much room remains.
+void fill_leaving(const std::string& dir, off_t leave) {
+  const std::string filler = dir + "/filler";
+  const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  const std::vector<char> block(4096, 'x');
+  off_t size = 0;
+  for (;;) {
+    const ssize_t w = ::write(fd, block.data(), block.size());
+    if (w <= 0) break;
+    size += w;
+  }
+  ASSERT_EQ(::ftruncate(fd, size > leave ? size - leave : 0), 0);
+  ::close(fd);
+}
+
+class DiskFullTest : public ::testing::TestWithParam<off_t> {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can mount the small tmpfs that plays the full disk";
+    disk_ = dir_.file("disk");
+    fs_ = std::make_unique<ScopedTmpfs>(disk_, 160 * 1024);
+    if (!fs_->mounted()) GTEST_SKIP() << fs_->why();
+    // A table whose index needs far more room than will be left.
+    ASSERT_TRUE(write_proposal(disk_ + "/DA12305.DBF", 1500).ok());
+  }
+
+  testing::ScratchDir dir_;
+  std::string disk_;
+  std::unique_ptr<ScopedTmpfs> fs_;
+};
+
+TEST_P(DiskFullTest, IndexBuildFailsWithAWriteErrorAndKeepsThePreviousIndex) {
+  const char keys[] = "01.001.0001-0A12305";
+  ASSERT_TRUE(NtxIndex::write(disk_ + "/compi.ntx", "composicao+orcamento", 19, keys, 1, "DBCREATEINDEX").ok());
+  const std::string old_index = testing::read_file(disk_ + "/compi.ntx");
+
+  Settings settings;
+  WorkArea area(settings, nullptr);
+  ASSERT_TRUE(area.use("DA12305.DBF", disk_).ok());
+  fill_leaving(disk_, GetParam());
+  const auto names = folder_names(disk_);
+
+  const Status s = area.create_index("compi", "composicao+orcamento", disk_);
+  ASSERT_FALSE(s.ok());
+  EXPECT_EQ(s.error().kind, ErrorKind::Write) << s.error().message();
+  EXPECT_EQ(s.error().os_error, ENOSPC) << s.error().message();
+  EXPECT_NE(s.error().message().find("compi.ntx"), std::string::npos) << s.error().message();
+  EXPECT_EQ(testing::read_file(disk_ + "/compi.ntx"), old_index);
+  EXPECT_EQ(folder_names(disk_), names) << "a temporary file was left behind";
+
+  // With room again, the same build succeeds (Retry in the error handler).
+  ::unlink((disk_ + "/filler").c_str());
+  ASSERT_TRUE(area.create_index("compi", "composicao+orcamento", disk_).ok());
+  ASSERT_NE(area.controlling(), nullptr);
+  EXPECT_EQ(area.controlling()->size(), 1500u);
+  ASSERT_TRUE(area.close().ok());
+  const auto walk = run_command({system_python(), shared_tool("ntx_walk.py"), disk_ + "/compi.ntx", "--dbf",
+                                 disk_ + "/DA12305.DBF"});
+  EXPECT_EQ(walk.status, 0);
+}
+
+TEST_P(DiskFullTest, AppendThatDoesNotFitFailsAndKeepsTheTableReadable) {
+  const std::string path = disk_ + "/DA12305.DBF";
+  const std::string before = testing::read_file(path);
+  {
+    auto t = DbfTable::open(path);
+    ASSERT_TRUE(t.ok()) << t.error().message();
+    fill_leaving(disk_, GetParam());
+    auto appended = t->append_blank(1000);
+    ASSERT_FALSE(appended.ok());
+    EXPECT_EQ(appended.error().kind, ErrorKind::Write) << appended.error().message();
+    EXPECT_EQ(t->record_count(), 1500u);
+    ASSERT_TRUE(t->close().ok());
+  }
+  ::unlink((disk_ + "/filler").c_str());
+  auto again = DbfTable::open(path);
+  ASSERT_TRUE(again.ok()) << again.error().message();
+  EXPECT_EQ(again->record_count(), 1500u);
+  const std::string after = testing::read_file(path);
+  // Count, fields and every old record intact (only the date may move);
+  // at most bytes past the count were added.
+  const size_t records_end = kProposalHeaderLength + 1500 * kProposalRecordLength;
+  ASSERT_GE(after.size(), records_end);
+  EXPECT_EQ(after.substr(4, records_end - 4), before.substr(4, records_end - 4));
+  const auto check = run_command({system_python(), shared_tool("dbf_check.py"), path, "--quiet"});
+  EXPECT_EQ(check.status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(RoomLeft, DiskFullTest, ::testing::Values(off_t{0}, off_t{8192}),
+                         [](const auto& info) { return "bytes" + std::to_string(info.param); });
+
+// The engine writes tables and indexes only as regular files: a table to be
+// created over a device node (here one like /dev/full) is refused before
+// anything is written.
+TEST(DeviceFileTest, TableCreatedOverADeviceIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can make a device node";
+  testing::ScratchDir dir;
+  const std::string node = dir.file("FULL.DBF");
+  ASSERT_EQ(::mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 7)), 0);
+  std::tm day{};
+  auto created = DbfTable::create(node, proposal_fields(), day);
+  ASSERT_FALSE(created.ok());
+  EXPECT_NE(created.error().message().find("FULL.DBF"), std::string::npos) << created.error().message();
+  struct stat st {};
+  ASSERT_EQ(::stat(node.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode)) << "the device node was replaced";
+}
+
+}  // namespace
+}  // namespace lb::interop
