@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <vector>
+
+#include "runtime/text/cp437.h"
 
 namespace lb::console {
 namespace {
@@ -196,6 +200,148 @@ TEST(AnsiWriterBudget, MainMenuFramesStayCheap) {
   w.render(main_menu(1, kMsg1));
   const std::string with_message = w.render(main_menu(2, kMsg2));
   EXPECT_LT(with_message.size(), 100u) << with_message.size();
+}
+
+// A terminal just capable enough to play the writer's output back: cursor
+// moves, SGR, clearing, UTF-8 text; auto-wrap is off, so the writer must
+// never rely on it.
+class PlaybackTerminal {
+ public:
+  PlaybackTerminal(int rows, int cols) : rows_(rows), cols_(cols), cells_(rows * cols) {}
+
+  // Applies the bytes; false when they wrote off the screen or held
+  // something this terminal does not know.
+  bool play(std::string_view b) {
+    for (size_t i = 0; i < b.size();) {
+      const auto c = static_cast<unsigned char>(b[i]);
+      if (c == 0x1b) {
+        if (i + 1 >= b.size() || b[i + 1] != '[') return false;
+        size_t j = i + 2;
+        std::string params;
+        while (j < b.size() && ((b[j] >= '0' && b[j] <= '9') || b[j] == ';' || b[j] == '?')) params += b[j++];
+        if (j >= b.size()) return false;
+        if (!csi(params, b[j])) return false;
+        i = j + 1;
+      } else if (c == '\r') {
+        col_ = 0;
+        ++i;
+      } else if (c == '\n') {
+        if (++row_ >= rows_) return false;
+        ++i;
+      } else {
+        size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        if (row_ >= rows_ || col_ >= cols_) return false;
+        cells_[row_ * cols_ + col_] = {std::string(b.substr(i, len)), sgr_};
+        ++col_;
+        i += len;
+      }
+    }
+    return true;
+  }
+
+  struct Shown {
+    std::string glyph = " ";
+    Rendition rendition;
+  };
+  const Shown& at(int row, int col) const { return cells_[row * cols_ + col]; }
+  int row() const { return row_; }
+  int col() const { return col_; }
+  bool cursor_shown() const { return shown_; }
+
+ private:
+  bool csi(const std::string& params, char final) {
+    if (!params.empty() && params[0] == '?') {
+      if (params == "?25" && (final == 'l' || final == 'h')) {
+        shown_ = final == 'h';
+        return true;
+      }
+      return false;
+    }
+    std::vector<int> p;
+    std::string cur;
+    bool any = false;
+    for (char ch : params + ";") {
+      if (ch == ';') {
+        p.push_back(any ? std::stoi(cur) : 0);
+        cur.clear();
+        any = false;
+      } else {
+        cur += ch;
+        any = true;
+      }
+    }
+    const int n = p.empty() || p[0] == 0 ? 1 : p[0];
+    switch (final) {
+      case 'H': row_ = n - 1; col_ = p.size() > 1 && p[1] > 0 ? p[1] - 1 : 0; break;
+      case 'A': row_ -= n; break;
+      case 'B': row_ += n; break;
+      case 'C': col_ += n; break;
+      case 'D': col_ -= n; break;
+      case 'G': col_ = n - 1; break;
+      case 'J':
+        for (auto& cell : cells_) cell = {" ", sgr_};
+        break;
+      case 'm':
+        for (int code : p) {
+          if (code == 0) sgr_ = Rendition{};
+          else if (code == 1) sgr_.bold = true;
+          else if (code == 5) sgr_.blink = true;
+          else if (code == 7) sgr_.reverse = true;
+          else if ((code >= 30 && code <= 37) || (code >= 90 && code <= 97)) sgr_.fg = code;
+          else if ((code >= 40 && code <= 47) || (code >= 100 && code <= 107)) sgr_.bg = code;
+          else return false;
+        }
+        break;
+      default:
+        return false;
+    }
+    return row_ >= 0 && row_ < rows_ && col_ >= 0 && col_ <= cols_;
+  }
+
+  int rows_, cols_;
+  std::vector<Shown> cells_;
+  int row_ = 0, col_ = 0;
+  Rendition sgr_;
+  bool shown_ = true;
+};
+
+// Random frames played back through the writer's diffs always end with the
+// terminal showing exactly the model, in every mode and with an offset canvas.
+TEST(AnsiWriterPlayback, DiffsRebuildTheModel) {
+  std::mt19937 rng(1234);
+  const uint8_t attrs[] = {0x07, 0x17, 0x0F, 0x70, 0x1F, 0x47, 0x9E, 0xF0, 0x08};
+  const char chars[] = {' ', 'a', 'Z', '\xB0', '\xC4', '\xCD', '\x87', '\xDB', '\x00'};
+  for (ColorMode mode : {ColorMode::kColor16, ColorMode::kLinux, ColorMode::kMonochrome}) {
+    for (auto [orow, ocol] : {std::pair{0, 0}, std::pair{2, 7}}) {
+      AnsiWriter w(mode, orow, ocol);
+      PlaybackTerminal term(orow + kRows, ocol + kCols);
+      Screen s;
+      for (int frame = 0; frame < 60; ++frame) {
+        const int edits = frame == 0 ? 0 : 1 + static_cast<int>(rng() % 12);
+        for (int e = 0; e < edits; ++e) {
+          const int r = static_cast<int>(rng() % kRows), c = static_cast<int>(rng() % kCols);
+          std::string text(1 + rng() % 6, ' ');
+          for (char& ch : text) ch = chars[rng() % sizeof chars];
+          s.put(r, c, text, attrs[rng() % sizeof attrs]);
+        }
+        s.set_cursor(static_cast<int>(rng() % kRows), static_cast<int>(rng() % kCols));
+        s.set_cursor_visible(rng() % 3 == 0);
+        ASSERT_TRUE(term.play(w.render(s))) << "frame " << frame;
+        for (int r = 0; r < kRows; ++r) {
+          for (int c = 0; c < kCols; ++c) {
+            const auto& shown = term.at(orow + r, ocol + c);
+            ASSERT_EQ(shown.glyph, text::cp437_to_utf8(s.at(r, c).ch)) << r << "," << c << " frame " << frame;
+            ASSERT_EQ(shown.rendition, rendition_of(s.at(r, c).attr, mode)) << r << "," << c;
+          }
+        }
+        ASSERT_EQ(term.cursor_shown(), s.cursor_visible());
+        if (s.cursor_visible()) {
+          EXPECT_EQ(term.row(), orow + s.cursor_row());
+          EXPECT_EQ(term.col(), ocol + s.cursor_col());
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
