@@ -5,17 +5,16 @@
 //
 // KEY joins field names with "+" ("composicao+orcamento"; letter case and
 // blanks around the names do not matter) and is stored in the index as
-// given. OUT names the index: like the program's index driver, the tool
-// always writes OUT + ".ntx", except that an OUT already ending in ".ntx"
-// (any letter case) is taken as the whole file name; "compi" and "compi.ntx"
-// both give compi.ntx, "x.idx" gives x.idx.ntx. An existing index of that name
+// given. OUT names the index as the program's index driver does: ".ntx" is
+// added to a name without an extension, a name with one is used as it is
+// ("compi" and "compi.ntx" give compi.ntx, "x.NTX" stays x.NTX). An existing
+// index of that name
 // in any letter case is replaced. Every record is indexed, deleted ones
 // included. The index is written under a temporary name and renamed over the
 // old one, so a failure leaves a previous index as it was. The table is
 // opened exclusively, as the program opens it. Exit status: 0 done, 1 an
 // error (the message names the file and the cause), 2 a usage problem.
 
-#include <cctype>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -37,17 +36,6 @@ PathParts split_path(std::string_view path) {
   return {slash == 0 ? std::string("/") : std::string(path.substr(0, slash)), std::string(path.substr(slash + 1))};
 }
 
-// True when `name` ends in ".ntx", in any letter case, after a base name.
-bool has_ntx_extension(const std::string& name) {
-  static const char kExtension[] = ".ntx";
-  if (name.size() <= 4) return false;
-  for (size_t i = 0; i < 4; ++i) {
-    const char c = name[name.size() - 4 + i];
-    if (std::tolower(static_cast<unsigned char>(c)) != kExtension[i]) return false;
-  }
-  return true;
-}
-
 int fail(const lb::Error& e) {
   std::cerr << "dbfindex: " << e.message() << "\n";
   return 1;
@@ -66,8 +54,7 @@ int main(int argc, char** argv) {
   const std::string& table_name = table_parts.name;
   const PathParts index_parts = split_path(argv[3]);
   const std::string& index_dir = index_parts.dir;
-  std::string index_name = index_parts.name;
-  if (has_ntx_extension(index_name)) index_name.resize(index_name.size() - 4);
+  const std::string& index_name = index_parts.name;
   if (table_name.empty() || index_name.empty()) {
     std::cerr << "usage: dbfindex TABLE KEY OUT\n";
     return 2;
@@ -85,6 +72,6 @@ int main(int argc, char** argv) {
   const size_t keys = index ? index->size() : 0;
   const int key_size = index ? index->key_size() : 0;
   if (auto s = area.close(); !s) return fail(s.error());
-  std::cout << index_dir << "/" << index_name << ".ntx: " << keys << " keys of " << key_size << " bytes\n";
+  std::cout << index_dir << "/" << index_name << ": " << keys << " keys of " << key_size << " bytes\n";
   return 0;
 }
