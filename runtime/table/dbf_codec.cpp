@@ -181,7 +181,6 @@ Result<Layout> decode_layout(std::string_view image, uint64_t file_size, const s
 
   const uint64_t R = L.record_length;
   const uint64_t whole = (file_size - H) / R;
-  const uint64_t rest = (file_size - H) % R;
   if (whole < L.record_count)
     return bad("table truncated: header says " + std::to_string(L.record_count) + " records, file holds " +
                std::to_string(whole));
@@ -194,7 +193,6 @@ Result<Layout> decode_layout(std::string_view image, uint64_t file_size, const s
     if (image.size() > end && image[end] != kEndOfFile) L.warnings.push_back("end-of-file mark missing");
     if (file_size > end + 1) L.warnings.push_back("data beyond the record count");
   }
-  (void)rest;
   if (image.size() >= end) {
     const char* p = image.data() + H;
     for (uint64_t r = 0; r < L.record_count; ++r, p += R) {

@@ -43,6 +43,17 @@ bool same_name(std::string_view a, std::string_view b) {
   return true;
 }
 
+Error no_record(const std::string& operation, const std::string& file, uint32_t recno, uint32_t count) {
+  Error e;
+  e.kind = ErrorKind::Argument;
+  e.operation = operation;
+  e.file = file;
+  e.detail = "record " + std::to_string(recno) + " outside 1.." + std::to_string(count);
+  e.can_retry = false;
+  e.can_default = true;
+  return e;
+}
+
 }  // namespace
 
 DbfTable::~DbfTable() { (void)close(); }
@@ -143,6 +154,7 @@ int DbfTable::field_index(std::string_view name) const {
 }
 
 Result<Value> DbfTable::get(uint32_t recno, int field) const {
+  if (recno < 1 || recno > count_) return no_record("FIELDGET", file_.path(), recno, count_);
   auto v = dbf::decode_value(fields_[static_cast<size_t>(field)], field_bytes(recno, field));
   if (!v) {
     Error e = v.error();
@@ -176,6 +188,7 @@ Status DbfTable::write_at(uint64_t offset, const char* bytes, size_t size, const
 }
 
 Status DbfTable::put(uint32_t recno, int field, const Value& value) {
+  if (recno < 1 || recno > count_) return no_record("REPLACE", file_.path(), recno, count_);
   const DbfField& f = fields_[static_cast<size_t>(field)];
   auto bytes = dbf::encode_value(f, value);
   if (!bytes) {
@@ -193,6 +206,7 @@ Status DbfTable::put(uint32_t recno, int field, const Value& value) {
 }
 
 Status DbfTable::set_deleted(uint32_t recno, bool deleted) {
+  if (recno < 1 || recno > count_) return no_record("DELETE", file_.path(), recno, count_);
   const size_t at = header_length_ + static_cast<size_t>(recno - 1) * record_length_;
   const char flag = deleted ? dbf::kDeleted : dbf::kLive;
   if (!mapped_) {

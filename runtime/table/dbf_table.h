@@ -59,16 +59,18 @@ class DbfTable {
     return record(recno).substr(static_cast<size_t>(f.offset), static_cast<size_t>(f.width));
   }
   // The typed value of a field (see dbf::decode_value); Corrupt for an
-  // unreadable numeric or date text.
+  // unreadable numeric or date text, Argument for a record outside the table.
   Result<Value> get(uint32_t recno, int field) const;
   // A numeric field as a plain double, for scans: 0 when unreadable.
   double number(uint32_t recno, int field) const;
 
   // Writes one field of one record. The value is checked and encoded first
-  // (DataWidth, Argument): on error nothing changes. Write on an I/O failure.
+  // (DataWidth, Argument, also for a record outside the table): on error
+  // nothing changes. Write on an I/O failure. `field` must be a valid index.
   Status put(uint32_t recno, int field, const Value& value);
   // Marks or clears the deletion flag.
   Status set_deleted(uint32_t recno, bool deleted);
+  // Fills appended blank records with put(): the fast way to build a big table.
   // Appends `count` blank records: their bytes, then the end mark, then the
   // new count are written, in that order. Returns the first new record number.
   Result<uint32_t> append_blank(uint32_t count = 1);

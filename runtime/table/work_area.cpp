@@ -89,6 +89,7 @@ Status WorkArea::use(std::string_view name, const std::string& dir) {
     }
     Error e = t.error();
     e.file = std::string(name);
+    e.can_default = true;  // going on leaves the area empty
     return e;
   }
   table_ = std::move(*t);
