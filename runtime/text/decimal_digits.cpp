@@ -1,5 +1,7 @@
 #include "runtime/text/decimal_digits.h"
 
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -33,11 +35,14 @@ constexpr uint64_t kPow10[20] = {1ULL,
 constexpr uint64_t kLow17 = kPow10[16];   // smallest 17-digit number
 constexpr uint64_t kHigh17 = kPow10[17];  // smallest 18-digit number
 
-u128 pow10_wide(int n) {  // n in 0..38
-  u128 p = 1;
-  for (int i = 0; i < n; ++i) p *= 10;
+constexpr auto kPow10Wide = [] {
+  std::array<u128, 39> p{};
+  p[0] = 1;
+  for (size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 10;
   return p;
-}
+}();
+
+u128 pow10_wide(int n) { return kPow10Wide[static_cast<size_t>(n)]; }  // n in 0..38
 
 // floor(m * 2^q * 10^s) when it can be computed in 128 bits, else false.
 bool scaled_floor(uint64_t m, int q, int s, u128& out) {
@@ -74,17 +79,27 @@ LeadingDigits leading_digits_printf(double x) {
 }  // namespace
 
 LeadingDigits leading_digits(double x) {
-  x = std::fabs(x);
-  int b = 0;
-  const double f = std::frexp(x, &b);  // x = f * 2^b, 0.5 <= f < 1
-  const uint64_t m = static_cast<uint64_t>(std::ldexp(f, 53));
-  const int q = b - 53;
+  // x = m * 2^q with m < 2^53 and x in [2^(b-1), 2^b).
+  const uint64_t bits = std::bit_cast<uint64_t>(x) & ~(1ULL << 63);
+  const int biased = static_cast<int>(bits >> 52);
+  const uint64_t fraction = bits & ((1ULL << 52) - 1);
+  uint64_t m = 0;
+  int q = 0, b = 0;
+  if (biased != 0) {
+    m = fraction | (1ULL << 52);
+    q = biased - 1075;
+    b = q + 53;
+  } else {  // subnormal
+    m = fraction;
+    q = -1074;
+    b = q + 64 - std::countl_zero(m);
+  }
   // log10(x) lies in [(b-1)*log10(2), b*log10(2)); start one below at most.
   int e = static_cast<int>(std::floor((b - 1) * 0.30102999566398119521));
   u128 d = 0;
   if (!scaled_floor(m, q, 16 - e, d)) return leading_digits_printf(x);
   while (d >= kHigh17) {  // floor(floor(y) / 10) == floor(y / 10)
-    d /= 10;
+    d = (d >> 64) == 0 ? static_cast<u128>(static_cast<uint64_t>(d) / 10) : d / 10;
     ++e;
   }
   if (d < kLow17) {  // the estimate was one too high: recompute with a digit more

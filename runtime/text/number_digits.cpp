@@ -4,38 +4,28 @@
 
 namespace lb::text {
 
-DecimalText decimal_text(const RoundedDecimal& r, int decimals) {
-  DecimalText t;
-  if (!r.finite) {
-    t.finite = false;
-    return t;
+DecimalText::DecimalText(const RoundedDecimal& r, int decimals)
+    : finite_(r.finite), negative_(r.negative), decimals_(decimals < 0 ? 0 : decimals), exponent_(r.exponent) {
+  if (!finite_) return;
+  if (r.mantissa != 0) {
+    count_ = static_cast<int>(std::to_chars(digits_, digits_ + sizeof digits_, r.mantissa).ptr - digits_);
+    const int before_point = count_ + exponent_;
+    integer_length_ = before_point > 1 ? before_point : 1;
   }
-  if (decimals < 0) decimals = 0;
-  t.negative = r.negative;
-  char buf[24];
-  const auto end = std::to_chars(buf, buf + sizeof buf, r.mantissa).ptr;
-  const int n = static_cast<int>(end - buf);
-  if (r.exponent >= 0) {
-    if (r.mantissa == 0) {
-      t.integer = "0";
-    } else {
-      t.integer.assign(buf, end);
-      t.integer.append(static_cast<size_t>(r.exponent), '0');
-    }
-    t.fraction.assign(static_cast<size_t>(decimals), '0');
-    return t;
+}
+
+char DecimalText::digit_at(int weight) const {
+  const int k = count_ - 1 - (weight - exponent_);
+  return (k >= 0 && k < count_) ? digits_[k] : '0';
+}
+
+void DecimalText::write(char* out) const {
+  if (negative_) *out++ = '-';
+  for (int i = 0; i < integer_length_; ++i) *out++ = integer_digit(i);
+  if (decimals_ > 0) {
+    *out++ = '.';
+    for (int i = 0; i < decimals_; ++i) *out++ = fraction_digit(i);
   }
-  const int frac_digits = -r.exponent;  // digits of the mantissa after the point, <= decimals
-  if (n > frac_digits) {
-    t.integer.assign(buf, static_cast<size_t>(n - frac_digits));
-    t.fraction.assign(buf + (n - frac_digits), static_cast<size_t>(frac_digits));
-  } else {
-    t.integer = "0";
-    t.fraction.assign(static_cast<size_t>(frac_digits - n), '0');
-    t.fraction.append(buf, end);
-  }
-  t.fraction.append(static_cast<size_t>(decimals - frac_digits), '0');
-  return t;
 }
 
 }  // namespace lb::text

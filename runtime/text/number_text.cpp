@@ -13,18 +13,10 @@ std::string str(double x, int width, int decimals) {
   if (width < 1) return std::string();
   if (decimals < 0) decimals = 0;
   if (decimals > 0 && decimals + 2 > width) return std::string(static_cast<size_t>(width), '*');
-  const RoundedDecimal r = round_decimal(x, decimals);
-  const DecimalText t = decimal_text(r, decimals);
+  const DecimalText t(round_decimal(x, decimals), decimals);
   if (!t.fits(width)) return std::string(static_cast<size_t>(width), '*');
-  std::string out;
-  out.reserve(static_cast<size_t>(width));
-  out.append(static_cast<size_t>(width - t.length()), ' ');
-  if (t.negative) out.push_back('-');
-  out += t.integer;
-  if (decimals > 0) {
-    out.push_back('.');
-    out += t.fraction;
-  }
+  std::string out(static_cast<size_t>(width), ' ');
+  t.write(out.data() + (width - t.length()));
   return out;
 }
 

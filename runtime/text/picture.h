@@ -20,6 +20,14 @@ struct Picture {
 // Functions run from "@" to the first blank (which is dropped) or the end.
 Picture parse_picture(std::string_view picture);
 
+// The same split without copies; the views point into the picture text.
+struct PictureView {
+  std::string_view functions;  // as written, letters in either case
+  std::string_view mask;
+  bool has(char function) const;  // `function` in upper case
+};
+PictureView split_picture(std::string_view picture);
+
 // The characters that take a digit in a numeric mask.
 inline bool is_numeric_place(char c) { return c == '9' || c == '#' || c == '*' || c == '$'; }
 

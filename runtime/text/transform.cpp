@@ -14,7 +14,7 @@ bool is_character_place(char c) {
   return c == '9' || c == '#' || c == 'X' || c == '!' || c == 'A' || c == 'N' || c == 'L' || c == 'Y';
 }
 
-std::string transform_number(const lb::Number& n, const Picture& p) {
+std::string transform_number(const lb::Number& n, const PictureView& p) {
   const bool european = p.has('E');
   std::string out;
   if (p.mask.empty()) {
@@ -35,7 +35,7 @@ std::string transform_number(const lb::Number& n, const Picture& p) {
 
 // Template places take the value's characters in turn; fixed characters are
 // shown in between ("@R") or take the place of the value's character.
-std::string transform_string(const std::string& s, const Picture& p) {
+std::string transform_string(const std::string& s, const PictureView& p) {
   const bool all_upper = p.has('!');
   if (p.mask.empty()) return all_upper ? upper(s) : s;
   const bool insert = p.has('R');
@@ -63,7 +63,7 @@ std::string transform(const lb::Value& value, std::string_view picture) {
 }
 
 std::string transform(const lb::Value& value, std::string_view picture, std::string_view date_format) {
-  const Picture p = parse_picture(picture);
+  const PictureView p = split_picture(picture);
   if (const auto* n = std::get_if<lb::Number>(&value)) return transform_number(*n, p);
   if (const auto* s = std::get_if<std::string>(&value)) return transform_string(*s, p);
   if (const auto* b = std::get_if<bool>(&value)) {

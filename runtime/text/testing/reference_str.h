@@ -140,7 +140,7 @@ inline std::string reference_str(double x, int width, int decimals) {
   std::string integer = kept.substr(0, static_cast<size_t>(int_len));
   const std::string fraction = kept.substr(static_cast<size_t>(int_len));
   integer.erase(0, std::min(integer.find_first_not_of('0'), integer.size()));
-  if (integer.empty()) integer = "0";
+  if (integer.empty()) integer.assign(1, '0');
   const bool zero = kept.find_first_not_of('0') == std::string::npos;
   std::string text = (x < 0 && !zero ? "-" : "") + integer + (decimals > 0 ? "." + fraction : "");
   if (static_cast<int>(text.size()) > width) return std::string(static_cast<size_t>(width), '*');
