@@ -5,7 +5,7 @@ namespace lb {
 Runtime::Runtime(console::Terminal& terminal, platform::Clock& clk)
     : clock(clk),
       console(terminal),
-      keyboard(console, clk),
+      keyboard(console),
       tables(settings, &clk),
       console_is_color_(terminal.is_color()) {}
 

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "runtime/console/console.h"
-#include "runtime/platform/clock.h"
 
 namespace lb::keys {
 
@@ -26,7 +25,7 @@ struct TerminalClosed {};
 
 class Keyboard {
  public:
-  Keyboard(console::Console& console, platform::Clock& clock) : console_(console), clock_(clock) {}
+  explicit Keyboard(console::Console& console) : console_(console) {}
 
   // INKEY(seconds): shows the screen, then waits up to `seconds` for a key;
   // below 0.01 seconds (0 included) waits for ever. The key is consumed and
@@ -47,7 +46,6 @@ class Keyboard {
 
  private:
   console::Console& console_;
-  platform::Clock& clock_;
   int lastkey_ = 0;
   std::map<int, HotKeyAction> hot_;
 };
