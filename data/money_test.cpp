@@ -1,13 +1,13 @@
 #include "data/money.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "runtime/text/testing/reference_str.h"
 
@@ -20,9 +20,21 @@ TEST(Truncar, WorkedExamples) {
   const struct {
     double x, result;
   } cases[] = {
-      {41.22921, 41.22}, {12.34, 12.34},  {4.999, 4.99},       {8.995, 8.99},   {1.2399, 1.23},
-      {1.23999, 1.24},   {4.99999, 5.00}, {0.004, 0},          {-12.34, -12.34}, {-1.234, -1.24},
-      {-1.230001, -1.23}, {-0.001, -0.01}, {0.00999, 0.01},    {0.00998, 0},     {0, 0},
+      {41.22921, 41.22},
+      {12.34, 12.34},
+      {4.999, 4.99},
+      {8.995, 8.99},
+      {1.2399, 1.23},
+      {1.23999, 1.24},
+      {4.99999, 5.00},
+      {0.004, 0},
+      {-12.34, -12.34},
+      {-1.234, -1.24},
+      {-1.230001, -1.23},
+      {-0.001, -0.01},
+      {0.00999, 0.01},
+      {0.00998, 0},
+      {0, 0},
       {99999999999999.99, 99999999999999.98},  // the nearest double is ...99.984375
   };
   for (const auto& c : cases) EXPECT_EQ(TRUNCAR(c.x, 18, 2), c.result) << c.x;
@@ -51,7 +63,7 @@ TEST(LineTotal, Rule) {
     double sem_bdi, bdi, total;
   } cases[] = {
       {12.34, 7.5, 25.38, 92.55, 23.48, 116.03},  // 92.55 * 25.38 / 100 = 23.48919
-      {99.99, 1, 0.01, 99.99, 0.01, 100.00},     // 0.009999 lies in the tolerance band
+      {99.99, 1, 0.01, 99.99, 0.01, 100.00},      // 0.009999 lies in the tolerance band
       {12.34, 0, 25.38, 0, 0, 0},
       {0, 7.5, 25.38, 0, 0, 0},
       {12.34, 7.5, 0, 92.55, 0, 92.55},
@@ -83,8 +95,7 @@ TEST(TruncarProperty, MatchesExactDecimalReference) {
     const double got = TRUNCAR(x, 18, 2);
     if (got != want || std::signbit(got) != std::signbit(want)) {
       ++failures;
-      ADD_FAILURE() << "TRUNCAR(" << std::hexfloat << x << std::defaultfloat << ") = " << got << ", reference "
-                    << want;
+      ADD_FAILURE() << "TRUNCAR(" << std::hexfloat << x << std::defaultfloat << ") = " << got << ", reference " << want;
     }
   }
 }
@@ -103,7 +114,8 @@ TEST(TruncarProperty, LargestCentNotAboveAmountPlusTolerance) {
     if (shifted < 0) --cents;  // floor
     char amount[48], expected[48];
     std::snprintf(amount, sizeof amount, "%s%lld.%07lld", units < 0 ? "-" : "",
-                  static_cast<long long>(std::llabs(units) / 10000000), static_cast<long long>(std::llabs(units) % 10000000));
+                  static_cast<long long>(std::llabs(units) / 10000000),
+                  static_cast<long long>(std::llabs(units) % 10000000));
     std::snprintf(expected, sizeof expected, "%s%lld.%02lld", cents < 0 ? "-" : "",
                   static_cast<long long>(std::llabs(cents) / 100), static_cast<long long>(std::llabs(cents) % 100));
     const double want = std::strtod(expected, nullptr);

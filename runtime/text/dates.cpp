@@ -7,7 +7,9 @@
 namespace lb::text {
 namespace {
 
-bool leap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool leap(int y) {
+  return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 int days_in_month(int y, int m) {
   static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -60,7 +62,9 @@ void ymd_from_date(lb::Date d, int& year, int& month, int& day) {
   year = static_cast<int>(100 * b + e - 4800 + m / 10);
 }
 
-lb::Date date_from_tm(const std::tm& t) { return date_from_ymd(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday); }
+lb::Date date_from_tm(const std::tm& t) {
+  return date_from_ymd(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
+}
 
 std::string dtoc(lb::Date d, std::string_view date_format) {
   int year = 0, month = 0, day = 0;

@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
+
 #include <ctime>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "runtime/text/format.h"
 

@@ -42,7 +42,9 @@ constexpr auto kPow10Wide = [] {
   return p;
 }();
 
-u128 pow10_wide(int n) { return kPow10Wide[static_cast<size_t>(n)]; }  // n in 0..38
+u128 pow10_wide(int n) {
+  return kPow10Wide[static_cast<size_t>(n)];
+}  // n in 0..38
 
 // floor(m * 2^q * 10^s) when it can be computed in 128 bits, else false.
 bool scaled_floor(uint64_t m, int q, int s, u128& out) {

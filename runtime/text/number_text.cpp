@@ -20,7 +20,9 @@ std::string str(double x, int width, int decimals) {
   return out;
 }
 
-std::string str(const lb::Number& n) { return str(n.value, n.width, n.decimals); }
+std::string str(const lb::Number& n) {
+  return str(n.value, n.width, n.decimals);
+}
 
 double val(std::string_view text) {
   size_t i = 0;

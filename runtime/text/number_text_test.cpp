@@ -1,8 +1,8 @@
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <limits>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "runtime/text/format.h"
 
@@ -27,11 +27,11 @@ TEST(Str, WidthDecimalsRoundingAndSign) {
       {3.7, 10, 0, "         4"},
       {12.5, 5, 0, "   13"},
       // The 4-then-9s rule judged up to the 16th significant digit.
-      {8.994999999999992, 10, 2, "      9.00"},   // 16th digit 2
-      {1.004999999999992, 10, 2, "      1.00"},   // 16th digit 1
-      {8.99499999999999, 10, 2, "      8.99"},    // 16th digit 0
-      {8.99499999999998, 10, 2, "      8.99"},    // a 7 before the 16th digit
-      {8.994999999999996, 10, 2, "      9.00"},   // 16th digit 5
+      {8.994999999999992, 10, 2, "      9.00"},  // 16th digit 2
+      {1.004999999999992, 10, 2, "      1.00"},  // 16th digit 1
+      {8.99499999999999, 10, 2, "      8.99"},   // 16th digit 0
+      {8.99499999999998, 10, 2, "      8.99"},   // a 7 before the 16th digit
+      {8.994999999999996, 10, 2, "      9.00"},  // 16th digit 5
       // The intermediate values of the money truncation.
       {41.22921 - 0.00499, 18, 2, "             41.22"},
       {12.34 - 0.00499, 18, 2, "             12.34"},

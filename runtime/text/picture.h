@@ -29,7 +29,9 @@ struct PictureView {
 PictureView split_picture(std::string_view picture);
 
 // The characters that take a digit in a numeric mask.
-inline bool is_numeric_place(char c) { return c == '9' || c == '#' || c == '*' || c == '$'; }
+inline bool is_numeric_place(char c) {
+  return c == '9' || c == '#' || c == '*' || c == '$';
+}
 
 // Where the digits of a numeric mask go.
 struct NumericLayout {

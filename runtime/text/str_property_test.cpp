@@ -1,9 +1,9 @@
 // STR against an exact decimal reference: the double's binary value expanded
 // in decimal with big-integer arithmetic, the rounding rules applied to that
 // digit string.
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "runtime/text/decimal_digits.h"
 #include "runtime/text/format.h"

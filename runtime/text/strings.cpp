@@ -18,7 +18,9 @@ std::string ltrim(std::string_view s) {
   return std::string(s.substr(start));
 }
 
-std::string alltrim(std::string_view s) { return ltrim(trim(s)); }
+std::string alltrim(std::string_view s) {
+  return ltrim(trim(s));
+}
 
 std::string substr(std::string_view s, int start, int count) {
   const long long len = static_cast<long long>(s.size());
@@ -47,7 +49,9 @@ std::string stuff(std::string_view s, int start, int remove, std::string_view in
   return out;
 }
 
-std::string space(int n) { return n > 0 ? std::string(static_cast<size_t>(n), ' ') : std::string(); }
+std::string space(int n) {
+  return n > 0 ? std::string(static_cast<size_t>(n), ' ') : std::string();
+}
 
 std::string replicate(std::string_view s, int n) {
   std::string out;

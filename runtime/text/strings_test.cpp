@@ -1,6 +1,6 @@
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "runtime/text/format.h"
 
@@ -35,8 +35,8 @@ TEST(Strings, Stuff) {
     const char* insert;
     const char* text;
   } cases[] = {
-      {2, 3, "xy", "AxyEF"}, {1, 0, "x", "xABCDEF"}, {7, 0, "x", "ABCDEFx"},
-      {9, 2, "x", "ABCDEFx"}, {5, 9, "", "ABCD"},    {0, 1, "x", "xBCDEF"},
+      {2, 3, "xy", "AxyEF"},  {1, 0, "x", "xABCDEF"}, {7, 0, "x", "ABCDEFx"},
+      {9, 2, "x", "ABCDEFx"}, {5, 9, "", "ABCD"},     {0, 1, "x", "xBCDEF"},
   };
   for (const auto& c : cases) EXPECT_EQ(stuff("ABCDEF", c.start, c.remove, c.insert), c.text);
 }

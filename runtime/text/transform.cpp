@@ -8,7 +8,9 @@
 namespace lb::text {
 namespace {
 
-char upper_char(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char upper_char(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 bool is_character_place(char c) {
   return c == '9' || c == '#' || c == 'X' || c == '!' || c == 'A' || c == 'N' || c == 'L' || c == 'Y';

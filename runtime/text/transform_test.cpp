@@ -1,6 +1,6 @@
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "runtime/text/format.h"
 #include "runtime/text/picture.h"
@@ -8,7 +8,9 @@
 namespace lb::text {
 namespace {
 
-std::string blanks(int n) { return std::string(static_cast<size_t>(n), ' '); }
+std::string blanks(int n) {
+  return std::string(static_cast<size_t>(n), ' ');
+}
 
 constexpr const char* k22 = "@E ###,###,###,###,###.##";
 constexpr const char* k26 = "@E ###,###,###,###,###,###.##";
