@@ -310,38 +310,45 @@ bool parse_number(std::string_view s, double& out) {
   return true;
 }
 
+// GCC 12 with the sanitizers reports the moved-from text of a Value inside
+// Result as maybe uninitialized; it is not.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 Result<Value> decode_value(const DbfField& f, std::string_view bytes) {
-  switch (f.type) {
-    case FieldType::Character:
-    case FieldType::Memo:
-      return Value(std::string(bytes));
-    case FieldType::Numeric: {
-      double v = 0;
-      if (!parse_number(bytes, v))
-        return corrupt({}, "FIELDGET", "field " + f.name + " holds '" + printable(bytes) + "', not a number");
-      return Value(Number{v, f.width, f.decimals});
-    }
-    case FieldType::Logical: {
-      char c = bytes.empty() ? ' ' : bytes[0];
-      return Value(c == 'T' || c == 't' || c == 'Y' || c == 'y');
-    }
-    case FieldType::Date: {
-      if (bytes.find_first_not_of(' ') == std::string_view::npos) return Value(Date{});
-      int y = 0, m = 0, d = 0;
-      for (size_t k = 0; k < 8; ++k) {
-        char c = bytes[k];
-        if (c < '0' || c > '9')
-          return corrupt({}, "FIELDGET", "field " + f.name + " holds '" + printable(bytes) + "', not a date");
-        int digit = c - '0';
-        if (k < 4) y = y * 10 + digit;
-        else if (k < 6) m = m * 10 + digit;
-        else d = d * 10 + digit;
-      }
-      return Value(text::date_from_ymd(y, m, d));
-    }
+  auto unreadable = [&](const char* what) {
+    return corrupt({}, "FIELDGET", "field " + f.name + " holds '" + printable(bytes) + "', not a " + what);
+  };
+  if (f.type == FieldType::Numeric) {
+    double v = 0;
+    if (!parse_number(bytes, v)) return unreadable("number");
+    return Value(Number{v, f.width, f.decimals});
   }
+  if (f.type == FieldType::Logical) {
+    const char c = bytes.empty() ? ' ' : bytes[0];
+    return Value(c == 'T' || c == 't' || c == 'Y' || c == 'y');
+  }
+  if (f.type == FieldType::Date) {
+    if (bytes.find_first_not_of(' ') == std::string_view::npos) return Value(Date{});
+    if (bytes.size() != 8) return unreadable("date");
+    int y = 0, m = 0, d = 0;
+    for (size_t k = 0; k < 8; ++k) {
+      const char c = bytes[k];
+      if (c < '0' || c > '9') return unreadable("date");
+      const int digit = c - '0';
+      if (k < 4) y = y * 10 + digit;
+      else if (k < 6) m = m * 10 + digit;
+      else d = d * 10 + digit;
+    }
+    return Value(text::date_from_ymd(y, m, d));
+  }
+  // Character, and a memo field's block number text.
   return Value(std::string(bytes));
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 Result<std::string> encode_value(const DbfField& f, const Value& value) {
   auto width_error = [&](const std::string& detail) {
