@@ -1,6 +1,8 @@
 #include "data/money.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
@@ -14,7 +16,7 @@
 namespace lb::data {
 namespace {
 
-namespace ref = lb::text::testing;
+namespace ref = lb::text::reference;
 
 TEST(Truncar, WorkedExamples) {
   const struct {
@@ -120,6 +122,37 @@ TEST(TruncarProperty, LargestCentNotAboveAmountPlusTolerance) {
                   static_cast<long long>(std::llabs(cents) / 100), static_cast<long long>(std::llabs(cents) % 100));
     const double want = std::strtod(expected, nullptr);
     ASSERT_EQ(TRUNCAR(std::strtod(amount, nullptr), 18, 2), want == 0 ? 0.0 : want) << amount;
+  }
+}
+
+// The linetotal tool prints the three amounts of a line in the listing's
+// 22-character template and refuses malformed arguments with status 2.
+TEST(LineTotalTool, OutputAndExitStatus) {
+  const std::string tool = std::string(LUMBRAVE_BINARY_DIR) + "/linetotal";
+  if (access(tool.c_str(), X_OK) != 0) GTEST_SKIP() << "linetotal not built";
+  const struct {
+    const char* args;
+    int status;
+    const char* out;
+  } cases[] = {
+      {"12.34 7.5 25.38", 0, "                 92,55\n                 23,48\n                116,03\n"},
+      {"-12.34 7.5 0", 0, "                -92,55\n                  0,00\n                -92,55\n"},
+      {"12.34 7.5", 2, ""},
+      {"1,5 2 3", 2, ""},
+      {"1e5 2 3", 2, ""},
+      {"12.3.4 2 3", 2, ""},
+      {"- 2 3", 2, ""},
+  };
+  for (const auto& c : cases) {
+    const std::string command = tool + " " + c.args + " 2>/dev/null";
+    FILE* p = popen(command.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string out;
+    char buf[256];
+    while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+    const int status = pclose(p);
+    EXPECT_EQ(WEXITSTATUS(status), c.status) << c.args;
+    EXPECT_EQ(out, c.out) << c.args;
   }
 }
 

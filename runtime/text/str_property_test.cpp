@@ -12,11 +12,11 @@
 namespace lb::text {
 namespace {
 
-using testing::case_count;
-using testing::Doubles;
-using testing::exact_decimal;
-using testing::ExactDecimal;
-using testing::reference_str;
+using reference::case_count;
+using reference::Doubles;
+using reference::exact_decimal;
+using reference::ExactDecimal;
+using reference::reference_str;
 
 TEST(StrReference, AgreesOnKnownCases) {
   EXPECT_EQ(reference_str(8.995, 10, 2), "      9.00");

@@ -21,7 +21,7 @@
 #endif
 #endif
 
-namespace lb::text::testing {
+namespace lb::text::reference {
 
 // Cases per property: LUMBRAVE_PROPERTY_CASES overrides; sanitizer builds run
 // a twentieth.
@@ -189,4 +189,4 @@ class Doubles {
   std::mt19937_64 rng_;
 };
 
-}  // namespace lb::text::testing
+}  // namespace lb::text::reference
