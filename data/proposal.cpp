@@ -9,7 +9,10 @@ namespace lb::data {
 
 std::string proposal_file_name(std::string_view number) {
   if (number.find('/') != std::string_view::npos || number.find('\0') != std::string_view::npos) return {};
-  return "D" + std::string(number) + ".DBF";
+  std::string name(1, 'D');
+  name.append(number);
+  name.append(".DBF");
+  return name;
 }
 
 bool FILE(std::string_view name) { return platform::file_exists(name); }

@@ -161,7 +161,9 @@ void AnsiWriter::move_to(std::string& out, const Screen& screen, int row, int co
       if (vh.size() < best.size()) best = vh;
       if (trow > crow && trow - crow <= 4) {
         // CR and line feeds: right whether or not the terminal adds CR to LF.
-        std::string crlf = "\r" + std::string(trow - crow, '\n') + horizontal(0, tcol);
+        std::string crlf(1, '\r');
+        crlf.append(static_cast<size_t>(trow - crow), '\n');
+        crlf += horizontal(0, tcol);
         if (crlf.size() < best.size()) best = crlf;
       }
     }
