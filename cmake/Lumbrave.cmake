@@ -1,7 +1,7 @@
 # Folder conventions: every *.cpp of a folder that is not *_test.cpp belongs to
 # the folder's library; every *_test.cpp goes into one GoogleTest program per folder.
 function(lumbrave_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   list(FILTER srcs EXCLUDE REGEX "_test\\.cpp$")
   if(srcs)
@@ -13,7 +13,7 @@ function(lumbrave_library name)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} INTERFACE ${ARG_DEPS})
   endif()
-  lumbrave_folder_tests(${name} ${name})
+  lumbrave_folder_tests(${name} ${name} ${ARG_TEST_DEPS})
 endfunction()
 
 # One test program for the *_test.cpp files of the current folder, linked to LIBS.
@@ -21,7 +21,7 @@ function(lumbrave_folder_tests prefix)
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   if(tests)
     add_executable(${prefix}_tests ${tests})
-    target_link_libraries(${prefix}_tests PRIVATE ${ARGN} lb_testing GTest::gtest_main Threads::Threads)
+    target_link_libraries(${prefix}_tests PRIVATE ${ARGN} lb_test_support GTest::gtest_main Threads::Threads)
     target_compile_definitions(${prefix}_tests PRIVATE
       LUMBRAVE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
       LUMBRAVE_BINARY_DIR="${PROJECT_BINARY_DIR}")
