@@ -58,6 +58,11 @@ class KeySorter {
       std::memcpy(&w, p, 8);
       return __builtin_bswap64(w);
     }
+    if (k_ >= 8) {
+      // The last 8 bytes of the key, shifted so that byte `from` comes first.
+      std::memcpy(&w, p + n - 8, 8);
+      return __builtin_bswap64(w) << (8 * (8 - n));
+    }
     for (size_t i = 0; i < n; ++i) w |= static_cast<uint64_t>(p[i]) << (56 - 8 * i);
     return w;
   }
