@@ -30,10 +30,17 @@ int number_var(Runtime& rt, std::string_view name) {
   return (v && is_number(*v)) ? static_cast<int>(std::get<Number>(*v).value) : 0;
 }
 
-// DBCLOSEALL, then DBSELECTAREA("1").
+// DBCLOSEALL, then DBSELECTAREA("1"). A table whose last writes could not
+// be flushed is reported; closing again would not help, so no retry.
 void close_tables(Runtime& rt) {
-  rt.tables.close_all();
+  Status closed = rt.tables.close_all();
   rt.tables.select(1);
+  if (!closed.ok()) {
+    Error error = closed.error();
+    error.can_retry = false;
+    error.can_default = true;
+    rt.raise(error);
+  }
 }
 
 }  // namespace
