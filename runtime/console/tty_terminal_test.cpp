@@ -232,7 +232,8 @@ TEST(TtyTerminalPty, SmallTerminalShowsNoticeUntilResized) {
   ASSERT_TRUE(pty.wait_for("CANVAS-OK")) << pty.output();
   // Centred: the canvas's first row starts at terminal row 3, column 11.
   EXPECT_NE(pty.output().find("\x1b[3;11H"), std::string::npos);
-  EXPECT_NE(pty.output().find("KEY=97;"), std::string::npos);
+  // The key may be read before or after the repaint that the resize causes.
+  EXPECT_TRUE(pty.wait_for("KEY=97;")) << pty.output();
   pty.resize(70, 25);
   ASSERT_TRUE(pty.wait_for("tem 70x25")) << pty.output();
   pty.type("q");
