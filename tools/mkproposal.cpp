@@ -175,10 +175,17 @@ std::string money_text(uint64_t cents) {
 // lines 0001, 0002, ...; compositions come from a shared pool so that one
 // code recurs across budgets (with one price per code, or unpriced); each
 // budget has one agency BDI rate, with a few lines at a second rate; about one
-// line in two hundred is marked deleted.
-std::vector<Row> generate_rows(long count, uint64_t seed, size_t extra_fields) {
+// line in two hundred is marked deleted. Budget numbers (a letter and
+// digits) and line numbers fill the widths of their fields.
+std::vector<Row> generate_rows(long count, uint64_t seed, const std::vector<FieldSpec>& fields) {
   static const char* const kUnits[] = {"M2", "M3", "UN", "KG", "M", "H", "VB", "T"};
   static const char* const kRates[] = {"25.00", "22.50", "30.00", "27.35", "18.00"};
+  const int orcamento_digits = std::min(fields[0].width - 1, 18), nordem_digits = std::min(fields[1].width, 18);
+  auto power_of_ten = [](int n) {
+    unsigned long long p = 1;
+    while (n-- > 0) p *= 10;
+    return p;
+  };
   Random rnd(seed);
   const long budgets = std::max<long>(3, (count + 4999) / 5000);
   const uint64_t pool = std::max<uint64_t>(10, static_cast<uint64_t>(count) / 4);
@@ -188,9 +195,13 @@ std::vector<Row> generate_rows(long count, uint64_t seed, size_t extra_fields) {
   for (long i = 0; i < count; ++i) {
     const long budget = i / per_budget;
     const long line = i % per_budget + 1;
-    char orc[16], nordem[16];
-    std::snprintf(orc, sizeof orc, "%c%05ld", static_cast<char>('A' + budget % 26), (12305 + budget / 26) % 100000);
-    std::snprintf(nordem, sizeof nordem, "%04ld", line % 10000);
+    char orc[32], nordem[32];
+    std::snprintf(orc, sizeof orc, "%c", static_cast<char>('A' + budget % 26));
+    if (orcamento_digits > 0)
+      std::snprintf(orc + 1, sizeof orc - 1, "%0*llu", orcamento_digits,
+                    static_cast<unsigned long long>(12305 + budget / 26) % power_of_ten(orcamento_digits));
+    std::snprintf(nordem, sizeof nordem, "%0*llu", nordem_digits,
+                  static_cast<unsigned long long>(line) % power_of_ten(nordem_digits));
     const uint64_t comp = rnd.below(pool);
     Random by_code(comp * 7919 + seed);
     const uint64_t price = by_code.below(10) == 0 ? 0 : 1 + by_code.below(250000);
@@ -201,7 +212,7 @@ std::vector<Row> generate_rows(long count, uint64_t seed, size_t extra_fields) {
     row.deleted = rnd.below(200) == 0;
     row.cells = {orc, nordem, composition_code(comp), kUnits[comp % 8], money_text(quantity), money_text(price),
                  rate, "0.00"};
-    row.cells.resize(row.cells.size() + extra_fields);
+    row.cells.resize(fields.size());
     rows.push_back(std::move(row));
   }
   return rows;
@@ -434,7 +445,7 @@ int main(int argc, char** argv) {
   }
   std::vector<Row> rows;
   if (o.generate >= 0) {
-    rows = generate_rows(o.generate, o.seed, o.fields.size() - 8);
+    rows = generate_rows(o.generate, o.seed, o.fields);
   } else if (!read_csv(o.csv, o.fields, rows)) {
     return 1;
   }
@@ -458,8 +469,8 @@ int main(int argc, char** argv) {
         }
       }
       if (!fits) {
-        std::cerr << "mkproposal: row " << r + 1 << ", field " << table.fields()[i].name << ": \""
-                  << rows[r].cells[i] << "\" is " << why << "\n";
+        std::cerr << "mkproposal: row " << r + 1 << ", field " << table.fields()[i].name << " (\""
+                  << rows[r].cells[i] << "\"): " << why << "\n";
         table.close(today);
         ::unlink(o.out.c_str());
         return 1;
