@@ -230,13 +230,7 @@ Edit Get::type_char(char c, bool insert) {
   if (!stored) return Edit::Refused;
   if (clear_pending_) clear_buffer();
   clear_pending_ = false;
-  if (insert) insert_gap(pos_);
-  buffer_[static_cast<size_t>(pos_)] = *stored;
-  changed_ = true;
-  int next = next_slot(pos_);
-  if (next < 0) return Edit::Completed;
-  pos_ = next;
-  return Edit::Changed;
+  return store(*stored, insert);
 }
 
 Edit Get::type_numeric(char c, bool insert) {
@@ -259,8 +253,12 @@ Edit Get::type_numeric(char c, bool insert) {
     pos_ = first_slot();
   }
   clear_pending_ = false;
+  return store(*stored, insert);
+}
+
+Edit Get::store(char stored, bool insert) {
   if (insert) insert_gap(pos_);
-  buffer_[static_cast<size_t>(pos_)] = *stored;
+  buffer_[static_cast<size_t>(pos_)] = stored;
   changed_ = true;
   int next = next_slot(pos_);
   if (next < 0) return Edit::Completed;

@@ -105,6 +105,9 @@ class Get {
   void insert_gap(int i);
   Edit type_char(char c, bool insert);
   Edit type_numeric(char c, bool insert);
+  // Puts an admitted character at the cursor and moves on; Completed when
+  // it filled the last position.
+  Edit store(char stored, bool insert);
 
   int row_, col_;
   ValueRef ref_;
