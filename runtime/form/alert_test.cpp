@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/console/headless_terminal.h"
+#include "tests/support/runtime_rig.h"
 #include "runtime/keys/key_codes.h"
 
 namespace lb::form {
@@ -10,15 +11,7 @@ namespace {
 
 using namespace lb::keys;
 
-struct AlertRig {
-  platform::VirtualClock clock;
-  console::HeadlessTerminal terminal{clock};
-  Runtime rt{terminal, clock};
-
-  void keys(std::initializer_list<int> codes) {
-    for (int k : codes) terminal.push(k);
-  }
-};
+struct AlertRig : testing::RuntimeRig {};
 
 std::string repeat(std::string_view s, int n) {
   std::string out;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/console/headless_terminal.h"
+#include "tests/support/runtime_rig.h"
 #include "runtime/keys/key_codes.h"
 
 namespace lb::form {
@@ -10,11 +11,7 @@ namespace {
 
 using namespace lb::keys;
 
-struct HandlerRig {
-  platform::VirtualClock clock;
-  console::HeadlessTerminal terminal{clock};
-  Runtime rt{terminal, clock};
-};
+struct HandlerRig : testing::RuntimeRig {};
 
 Error create_error(bool retry, bool fallback) {
   Error e;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "runtime/console/headless_terminal.h"
+#include "tests/support/runtime_rig.h"
 #include "runtime/keys/key_codes.h"
 
 namespace lb::form {
@@ -14,10 +15,7 @@ namespace {
 
 namespace k = keys;
 
-struct MenuRig {
-  platform::VirtualClock clock;
-  console::HeadlessTerminal term{clock};
-  Runtime rt{term, clock};
+struct MenuRig : testing::RuntimeRig {
   MenuRig() {
     rt.console.set_color("W/B,W/N+");
     rt.settings.wrap = true;
@@ -29,7 +27,7 @@ struct MenuRig {
     for (auto& [p, m] : items) at_prompt(rt, row++, 10, p, m);
   }
   int run(std::vector<int> keys, const char* var = "CHOICE") {
-    for (int key : keys) term.push(key);
+    for (int key : keys) terminal.push(key);
     return menu_to(rt, var, "TESTE");
   }
   std::string row_text(int r, int c, int n) { return rt.console.screen().row_text(r).substr(c, n); }
@@ -119,9 +117,9 @@ TEST(LightBarMenu, MessagesAreCentredAndThePreviousOneBlanked) {
 TEST(LightBarMenu, HighlightInEnhancedPairAndCursorHiddenWhileWaiting) {
   MenuRig m;
   m.prompts({{"AAA", ""}, {"BBB", ""}});
-  m.term.push(k::kDown);
+  m.terminal.push(k::kDown);
   EXPECT_THROW(menu_to(m.rt, "CHOICE", "TESTE"), console::ScriptExhausted);
-  const console::Screen& s = m.term.shown();
+  const console::Screen& s = m.terminal.shown();
   EXPECT_EQ(s.at(5, 10).attr, 0x17);
   EXPECT_EQ(s.at(6, 10).attr, 0x0F);
   EXPECT_FALSE(s.cursor_visible());

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "runtime/console/headless_terminal.h"
+#include "tests/support/runtime_rig.h"
 #include "runtime/keys/key_codes.h"
 #include "runtime/runtime.h"
 #include "runtime/text/format.h"
@@ -28,15 +29,12 @@ const std::string kEnter = K(k::kEnter), kEsc = K(k::kEsc), kBs = K(k::kBackspac
                   kUp = K(k::kUp), kDown = K(k::kDown), kPgDn = K(k::kPgDn), kCtrlW = K(k::kCtrlW), kF1 = K(k::kF1);
 constexpr int kSnap = 200;  // a key the tests bind to look at the screen mid-read
 
-struct Rig {
-  platform::VirtualClock clock;
-  console::HeadlessTerminal term{clock};
-  Runtime rt{term, clock};
+struct Rig : testing::RuntimeRig {
   GetList gets;
   Rig() { rt.console.set_color("bg+/N+,W+/GR"); }  // the colours of price entry
 
   void keys(const std::string& script) {
-    for (char c : script) term.push(static_cast<unsigned char>(c));
+    for (char c : script) terminal.push(static_cast<unsigned char>(c));
   }
   std::string text(int row, int col, int len) const {
     std::string out;
@@ -73,7 +71,7 @@ void run_cases(const char* picture, const std::vector<Case>& cases) {
     bool updated = false;
     // A read that waits for a key the script does not hold throws here.
     ASSERT_NO_THROW(updated = read_modal(rig.rt, rig.gets, "TESTE"));
-    EXPECT_EQ(rig.term.pending(), 0u);
+    EXPECT_EQ(rig.terminal.pending(), 0u);
     if (is_number(c.want)) {
       ASSERT_TRUE(is_number(v));
       EXPECT_DOUBLE_EQ(std::get<Number>(v).value, std::get<Number>(c.want).value);
@@ -284,7 +282,7 @@ TEST(Read, SeveralFields) {
     rig.gets.add(rig.rt, 6, 10, ref(b), "999");
     rig.keys(c.keys);
     ASSERT_NO_THROW(read_modal(rig.rt, rig.gets, ReadOptions{"TESTE", 0, c.arrows_exit}));
-    EXPECT_EQ(rig.term.pending(), 0u);
+    EXPECT_EQ(rig.terminal.pending(), 0u);
     EXPECT_EQ(a, c.a);
     EXPECT_EQ(b, c.b);
     EXPECT_EQ(rig.rt.keyboard.lastkey(), c.lastkey);
