@@ -177,6 +177,13 @@ std::string money_text(uint64_t cents) {
 // budget has one agency BDI rate, with a few lines at a second rate; about one
 // line in two hundred is marked deleted. Budget numbers (a letter and
 // digits) and line numbers fill the widths of their fields.
+// `value` in decimal, with leading zeros to `digits` characters.
+std::string zero_padded(uint64_t value, int digits) {
+  std::string text = std::to_string(value);
+  if (static_cast<int>(text.size()) < digits) text.insert(0, static_cast<size_t>(digits) - text.size(), '0');
+  return text;
+}
+
 std::vector<Row> generate_rows(long count, uint64_t seed, const std::vector<FieldSpec>& fields) {
   static const char* const kUnits[] = {"M2", "M3", "UN", "KG", "M", "H", "VB", "T"};
   static const char* const kRates[] = {"25.00", "22.50", "30.00", "27.35", "18.00"};
@@ -195,13 +202,11 @@ std::vector<Row> generate_rows(long count, uint64_t seed, const std::vector<Fiel
   for (long i = 0; i < count; ++i) {
     const long budget = i / per_budget;
     const long line = i % per_budget + 1;
-    char orc[32], nordem[32];
-    std::snprintf(orc, sizeof orc, "%c", static_cast<char>('A' + budget % 26));
+    std::string orc(1, static_cast<char>('A' + budget % 26));
     if (orcamento_digits > 0)
-      std::snprintf(orc + 1, sizeof orc - 1, "%0*llu", orcamento_digits,
-                    static_cast<unsigned long long>(12305 + budget / 26) % power_of_ten(orcamento_digits));
-    std::snprintf(nordem, sizeof nordem, "%0*llu", nordem_digits,
-                  static_cast<unsigned long long>(line) % power_of_ten(nordem_digits));
+      orc += zero_padded(static_cast<uint64_t>(12305 + budget / 26) % power_of_ten(orcamento_digits),
+                         orcamento_digits);
+    std::string nordem = zero_padded(static_cast<uint64_t>(line) % power_of_ten(nordem_digits), nordem_digits);
     const uint64_t comp = rnd.below(pool);
     Random by_code(comp * 7919 + seed);
     const uint64_t price = by_code.below(10) == 0 ? 0 : 1 + by_code.below(250000);
