@@ -1,5 +1,10 @@
 #include "data/proposal.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "runtime/console/headless_terminal.h"
@@ -111,6 +116,44 @@ TEST(Abre, AsksWhileTheFileIsHeldAndStopsOnNo) {
   EXPECT_EQ(h.row(23).substr(10), " Arquivo sendo usado. Repete (S/N)?  S" + std::string(32, ' '));
   EXPECT_EQ(h.attr_at(23, 47), h.rt().console.enhanced());
   EXPECT_EQ(h.attr_at(23, 11), h.rt().console.standard());
+}
+
+// Another process holds the file; it lets go while the prompt waits, and the
+// next S opens the table.
+TEST(Abre, RetrySucceedsOnceAnotherProcessLetsGo) {
+  testing::ProgramHarness h;
+  h.dir().write("DA12305.DBF", small_proposal());
+  int ready[2], release[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(release), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int fd = open("DA12305.DBF", O_RDWR);
+    char c = (fd >= 0 && flock(fd, LOCK_EX) == 0) ? 'y' : 'n';
+    if (write(ready[1], &c, 1) != 1) _exit(2);
+    if (read(release[0], &c, 1) < 0) _exit(2);
+    _exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  ASSERT_EQ(c, 'y');
+  std::string prompt_seen;
+  constexpr int kLetGo = 300;  // a key bound to let the other process go
+  h.rt().keyboard.set_hot_key(kLetGo, [&](const keys::HotKeyContext&) {
+    prompt_seen = h.text_at(23, 11, 37);
+    char go = 'g';
+    EXPECT_EQ(write(release[1], &go, 1), 1);
+    int status = 0;
+    waitpid(child, &status, 0);
+  });
+  h.key(kLetGo);
+  h.key('S');
+  EXPECT_TRUE(ABRE(h.rt(), "DA12305.DBF"));
+  EXPECT_EQ(prompt_seen, "Arquivo sendo usado. Repete (S/N)?  S");
+  EXPECT_TRUE(h.rt().tables.area().used());
+  EXPECT_EQ(h.text_at(23, 10, 50), std::string(50, ' '));
+  for (int fd : {ready[0], ready[1], release[0], release[1]}) close(fd);
 }
 
 TEST(WorkingIndexes, EachOperationGetsItsKeys) {
