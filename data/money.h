@@ -12,7 +12,19 @@ namespace lb::data {
 // they lie within 0.00001 of a cent. Amounts too wide for TAMANHO characters
 // keep their value (cut the same way, at most 16 significant digits) instead
 // of coming back as 0. No side effects.
+// Amounts clear of every rounding boundary are cut by arithmetic, the others
+// by the text conversion; both give the same double, bit for bit.
 double TRUNCAR(double NUMERO, int TAMANHO, int DECIMAIS);
+
+// TRUNCAR's two ways, apart so that tests can hold one against the other.
+// By arithmetic: true with the result in `out` when the amount lies clear of
+// the half-units where the text conversion's digits decide (also of the
+// 16-significant-digit limit, of TAMANHO < 1 and of DECIMAIS outside 0..22);
+// false, `out` untouched, otherwise.
+bool truncar_quick(double NUMERO, int TAMANHO, int DECIMAIS, double& out);
+// By the text conversion: VAL(STR(NUMERO - VALTRUNC, TAMANHO, DECIMAIS)),
+// widened for amounts too wide for TAMANHO. Right for every input.
+double truncar_by_text(double NUMERO, int TAMANHO, int DECIMAIS);
 
 // The amounts of one budget line.
 struct LineTotal {

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -39,7 +40,9 @@ TEST(Truncar, WorkedExamples) {
       {0, 0},
       {99999999999999.99, 99999999999999.98},  // the nearest double is ...99.984375
   };
-  for (const auto& c : cases) EXPECT_EQ(TRUNCAR(c.x, 18, 2), c.result) << c.x;
+  // Bit patterns, so that a zero with a sign would show.
+  for (const auto& c : cases)
+    EXPECT_EQ(std::bit_cast<uint64_t>(TRUNCAR(c.x, 18, 2)), std::bit_cast<uint64_t>(c.result)) << c.x;
 }
 
 // An amount too wide for the 18-character text would come back as 0 and drop
@@ -86,10 +89,12 @@ TEST(LineTotal, Rule) {
 TEST(TruncarProperty, MatchesExactDecimalReference) {
   ref::Doubles doubles(42);
   const long n = ref::case_count(1000000);
-  long failures = 0;
+  long failures = 0, quick = 0;
   const double valtrunc = 0.499 / 100;
   for (long i = 0; i < n && failures < 10; ++i) {
     const double x = i % 16 ? doubles.near_cents() : doubles.any_magnitude();
+    double unused = 0;
+    if (truncar_quick(x, 18, 2, unused)) ++quick;
     std::string text = ref::reference_str(x - valtrunc, 18, 2);
     if (text[0] == '*') text = ref::reference_str(x - valtrunc, 400, 2);
     double want = std::strtod(text.c_str(), nullptr);
@@ -100,6 +105,89 @@ TEST(TruncarProperty, MatchesExactDecimalReference) {
       ADD_FAILURE() << "TRUNCAR(" << std::hexfloat << x << std::defaultfloat << ") = " << got << ", reference " << want;
     }
   }
+  // The inputs crowd the boundaries: both ways must have had their share.
+  EXPECT_GT(quick, n / 4);
+  EXPECT_LT(quick, n - n / 20);
+}
+
+bool same_bits(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
+
+// Amounts a few ULPs from a half-unit of the last place (after the move by
+// VALTRUNC), beyond 16 significant digits, or not numbers at all are left to
+// the text conversion; ordinary amounts are not.
+TEST(TruncarQuick, LeavesBoundariesToTheText) {
+  const struct {
+    double x;
+    int width, decimals;
+    bool quick;
+  } cases[] = {
+      {92.55, 18, 2, true},
+      {41.22921, 18, 2, true},
+      {-1.234, 18, 2, true},
+      {0.004, 18, 2, true},
+      {123456789.12, 18, 2, true},
+      {12.9, 18, 0, true},
+      {1.23999, 18, 2, false},  // 1.23999 - 0.00499 = 1.235
+      {0.00999, 18, 2, false},
+      {std::nextafter(1.23999, 2.0), 18, 2, false},
+      {std::nextafter(std::nextafter(1.23999, 0.0), 0.0), 18, 2, false},
+      {12.999, 18, 0, false},
+      {-1.23001, 18, 2, false},  // -1.235 after the move
+      {1e13, 18, 2, false},                 // the 16-digit limit is near
+      {-1e13, 18, 2, false},
+      {std::nan(""), 18, 2, false},
+      {INFINITY, 18, 2, false},
+      {12.34, 0, 2, false},  // an empty text reads as 0
+      {12.34, 18, -1, false},
+      {12.34, 18, 23, false},
+  };
+  for (const auto& c : cases) {
+    double got = -7;
+    const bool quick = truncar_quick(c.x, c.width, c.decimals, got);
+    EXPECT_EQ(quick, c.quick) << c.x << " " << c.width << " " << c.decimals;
+    if (quick) {
+      EXPECT_TRUE(same_bits(got, truncar_by_text(c.x, c.width, c.decimals))) << c.x;
+    }
+  }
+}
+
+// Whenever the arithmetic answers, it gives the double the text conversion
+// gives, sign of zero included: amounts as budget lines make them, amounts
+// crowding cents and half-cents, and any magnitude with 0 to 6 decimals.
+TEST(TruncarQuick, SameBitsAsTheTextConversion) {
+  ref::Doubles doubles(2024);
+  std::mt19937_64 rng(99);
+  const long n = ref::case_count(3000000);
+  long failures = 0, quick = 0;
+  for (long i = 0; i < n && failures < 10; ++i) {
+    double x = 0;
+    int decimals = 2;
+    switch (i % 4) {
+      case 0: {  // a line's total without BDI and its BDI amount
+        const double valor = static_cast<double>(rng() % 1000000000) / 100;
+        const double quantidade = static_cast<double>(rng() % 10000000) / 100;
+        const double bdin = static_cast<double>(rng() % 10001) / 100;
+        x = i % 8 ? valor * quantidade : (TRUNCAR(valor * quantidade, 18, 2) * bdin) / 100;
+        break;
+      }
+      case 1:
+        x = doubles.any_magnitude();
+        decimals = doubles.below(7);
+        break;
+      default:
+        x = doubles.near_cents();
+    }
+    double got = 0;
+    if (!truncar_quick(x, 18, decimals, got)) continue;
+    ++quick;
+    const double want = truncar_by_text(x, 18, decimals);
+    if (!same_bits(got, want)) {
+      ++failures;
+      ADD_FAILURE() << std::hexfloat << x << std::defaultfloat << " with " << decimals << " decimals: " << got
+                    << ", by text " << want;
+    }
+  }
+  EXPECT_GT(quick, n / 2);
 }
 
 // In exact decimal terms the result is the largest whole cent not above
