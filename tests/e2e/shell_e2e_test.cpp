@@ -2,6 +2,7 @@
 // screen, Esc then S, exit status 0 and the terminal restored.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -48,6 +49,36 @@ TEST(EndToEnd, StandardScreenThenEscAndSimLeavesCleanly) {
   EXPECT_TRUE(canon) << "canonical mode not restored";
   EXPECT_TRUE(echo) << "echo not restored";
   EXPECT_TRUE(dir.exists("CORES.MEM"));
+}
+
+}  // namespace
+}  // namespace lb
+
+namespace lb {
+namespace {
+
+// Quit in the error alert ends the program with a non-zero status and the
+// terminal given back.
+TEST(EndToEnd, QuitFromTheErrorAlertRestoresTheTerminal) {
+  if (!testing::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+  if (access(program().c_str(), X_OK) != 0) GTEST_SKIP() << "program not built";
+  testing::ScratchDir dir;
+  ASSERT_EQ(mkdir(dir.file("CORES.MEM").c_str(), 0755), 0);  // the colour file cannot be written
+  std::string cmd = "cd " + dir.path() + " && " + program() +
+                    "; echo EXIT=$?; stty -a | tr ' ' '\\n' | grep -x -e '-\\?icanon' -e '-\\?echo'; exec sleep 30";
+  testing::TmuxSession tmux(cmd);
+  ASSERT_TRUE(tmux.started());
+  ASSERT_TRUE(tmux.wait_for("CORES.MEM", 10)) << "the error alert did not appear";
+  ASSERT_TRUE(tmux.wait_for("Quit", 2));
+  tmux.send_keys({"Q"});
+  ASSERT_TRUE(tmux.wait_for("EXIT=", 10)) << "the program did not end";
+  bool exit_one = false, canon = false;
+  for (const std::string& row : tmux.capture()) {
+    if (row.find("EXIT=1") != std::string::npos) exit_one = true;
+    if (row == "icanon") canon = true;
+  }
+  EXPECT_TRUE(exit_one);
+  EXPECT_TRUE(canon) << "canonical mode not restored";
 }
 
 }  // namespace
