@@ -105,6 +105,8 @@ std::string printable(std::string_view s) {
 constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+bool is_digit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+
 }  // namespace
 
 Result<Layout> decode_layout(std::string_view image, uint64_t file_size, const std::string& file,
@@ -253,58 +255,51 @@ Status check_fields(std::vector<DbfField>& fields, const std::string& file) {
 }
 
 bool parse_number(std::string_view s, double& out) {
-  size_t i = 0, n = s.size();
-  while (i < n && s[i] == ' ') ++i;
-  if (i == n) {
+  const char* p = s.data();
+  const char* const end = p + s.size();
+  while (p != end && *p == ' ') ++p;
+  if (p == end) {
     out = 0;
     return true;
   }
-  if (s[i] == '*') {
-    size_t j = i;
-    while (j < n && s[j] == '*') ++j;
-    while (j < n && s[j] == ' ') ++j;
-    if (j == n) {
-      out = 0;
-      return true;
-    }
-    return false;
+  if (*p == '*') {
+    while (p != end && *p == '*') ++p;
+    while (p != end && *p == ' ') ++p;
+    if (p != end) return false;
+    out = 0;
+    return true;
   }
-  const size_t start = i;
-  bool negative = false;
-  if (s[i] == '-') {
-    negative = true;
-    ++i;
-  }
+  const char* const start = p;
+  const bool negative = *p == '-';
+  if (negative) ++p;
+  // Digits and at most one point. The mantissa is only used when it holds
+  // all of them (15 digits at most), so it may wrap on longer texts.
   uint64_t mantissa = 0;
-  int digits = 0, frac = 0;
-  bool point = false;
-  for (; i < n; ++i) {
-    char c = s[i];
-    if (c >= '0' && c <= '9') {
-      if (digits < 19) mantissa = mantissa * 10 + static_cast<uint64_t>(c - '0');
-      if (mantissa != 0 || digits > 0) ++digits;  // leading zeros carry no precision
-      if (point) ++frac;
-    } else if (c == '.' && !point) {
-      point = true;
-    } else {
-      break;
-    }
+  const char* const integer = p;
+  while (p != end && is_digit(*p)) mantissa = mantissa * 10 + static_cast<uint64_t>(*p++ - '0');
+  size_t digits = static_cast<size_t>(p - integer);
+  size_t frac = 0;
+  if (p != end && *p == '.') {
+    const char* const fraction = ++p;
+    while (p != end && is_digit(*p)) mantissa = mantissa * 10 + static_cast<uint64_t>(*p++ - '0');
+    frac = static_cast<size_t>(p - fraction);
+    digits += frac;
   }
-  const size_t stop = i;
-  bool any_digit = false;
-  for (size_t k = start; k < stop; ++k)
-    if (s[k] >= '0' && s[k] <= '9') any_digit = true;
-  if (!any_digit) return false;
-  while (i < n && s[i] == ' ') ++i;
-  if (i != n) return false;
-  if (digits <= 15 && frac <= 22) {
-    double v = static_cast<double>(mantissa) / kPow10[frac];
+  if (digits == 0) return false;
+  const char* const stop = p;
+  while (p != end && *p == ' ') ++p;
+  if (p != end) return false;
+  if (digits <= 15) {
+    // Both the mantissa (below 10^15) and 10^frac are doubles exactly, so one
+    // correctly rounded division gives the double nearest to the decimal.
+    const double v = static_cast<double>(mantissa) / kPow10[frac];
     out = negative ? -v : v;
     return true;
   }
-  // Long digit strings: the exact conversion of the library.
+  // Longer digit strings (leading zeros included): the exact conversion of
+  // the library.
   double v = 0;
-  auto r = std::from_chars(s.data() + start, s.data() + stop, v);
+  auto r = std::from_chars(start, stop, v);
   if (r.ec != std::errc()) return false;
   out = v;
   return true;
