@@ -61,6 +61,14 @@ void BM_IndexWrite(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * count);
 }
 
+void BM_IndexSort(benchmark::State& state) {
+  const auto count = static_cast<uint32_t>(state.range(0));
+  const auto which = static_cast<Key>(state.range(1));
+  const std::string keys = make_keys(count, which);
+  for (auto _ : state) benchmark::DoNotOptimize(lb::table::ntx::sort_keys(keys.data(), key_size(which), count));
+  state.SetItemsProcessed(state.iterations() * count);
+}
+
 void BM_IndexSortEncode(benchmark::State& state) {
   const auto count = static_cast<uint32_t>(state.range(0));
   const auto which = static_cast<Key>(state.range(1));
@@ -109,5 +117,6 @@ void sizes(benchmark::internal::Benchmark* b) {
 }  // namespace
 
 BENCHMARK(BM_IndexWrite)->Apply(sizes);
+BENCHMARK(BM_IndexSort)->Apply(sizes);
 BENCHMARK(BM_IndexSortEncode)->Apply(sizes);
 BENCHMARK(BM_IndexOpen)->Apply(sizes);

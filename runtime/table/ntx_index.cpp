@@ -60,10 +60,9 @@ int create_temp(const std::string& path, std::string& temp) {
   return -1;
 }
 
-}  // namespace
 
-Status NtxIndex::write(const std::string& path, std::string_view expression, int key_size, const char* keys,
-                       uint32_t count, const std::string& operation) {
+Status check_arguments(const std::string& path, int key_size, const char* keys, uint32_t count,
+                       const std::string& operation) {
   auto argument = [&](std::string detail) {
     Error e;
     e.kind = ErrorKind::Argument;
@@ -75,11 +74,14 @@ Status NtxIndex::write(const std::string& path, std::string_view expression, int
   };
   if (key_size < 1 || key_size > ntx::kMaxKeySize) return argument("key size must be 1 to 256 bytes");
   if (count > 0 && keys == nullptr) return argument("no keys given");
+  return {};
+}
 
-  // Positions in key order become record numbers in key order.
-  std::vector<uint32_t> recnos = ntx::sort_keys(keys, key_size, count);
-  for (auto& r : recnos) ++r;
-
+// Encodes `entries` into a temporary file next to `path`, flushes it to the
+// disk, renames it over `path` and flushes the folder. On failure the
+// temporary file is removed and `path` is left as it was.
+Status write_file(const std::string& path, std::string_view expression, int key_size, const ntx::NtxEntries& entries,
+                  const std::string& operation) {
   std::string temp;
   const int fd = create_temp(path, temp);
   if (fd < 0) return os_error(ErrorKind::Create, operation, path, "create", errno);
@@ -89,12 +91,10 @@ Status NtxIndex::write(const std::string& path, std::string_view expression, int
     return os_error(kind, operation, path, what, err);
   };
   int write_error = 0;
-  Status encoded = ntx::encode_ntx(expression, key_size, 0,
-                                   ntx::NtxEntries{keys, recnos.data(), count, ntx::KeyPlace::kByRecordNumber},
-                                   [&](std::string_view pages) {
-                                     write_error = write_all(fd, pages.data(), pages.size());
-                                     return write_error == 0;
-                                   });
+  Status encoded = ntx::encode_ntx(expression, key_size, 0, entries, [&](std::string_view pages) {
+    write_error = write_all(fd, pages.data(), pages.size());
+    return write_error == 0;
+  });
   if (write_error) return fail(ErrorKind::Write, "write", write_error);
   if (!encoded.ok()) {
     ::close(fd);
@@ -124,13 +124,64 @@ Status NtxIndex::write(const std::string& path, std::string_view expression, int
   return {};
 }
 
-Result<NtxIndex> NtxIndex::open(const std::string& path, const std::string& operation) {
+// Opens `path` exclusively, read-write, or read-only when the file may not
+// be written: the index is only read.
+Result<platform::ExclusiveFile> open_exclusive(const std::string& path, const std::string& operation) {
   using platform::ExclusiveFile;
   auto file = ExclusiveFile::open(path, ExclusiveFile::Mode::ReadWrite, operation);
-  // The index is only read: a read-only file is opened read-only, still exclusively.
   if (!file && file.error().kind == ErrorKind::Open &&
       (file.error().os_error == EACCES || file.error().os_error == EROFS))
     file = ExclusiveFile::open(path, ExclusiveFile::Mode::ReadOnly, operation);
+  return file;
+}
+
+}  // namespace
+
+Status NtxIndex::write(const std::string& path, std::string_view expression, int key_size, const char* keys,
+                       uint32_t count, const std::string& operation) {
+  if (Status s = check_arguments(path, key_size, keys, count, operation); !s) return s;
+  // Positions in key order become record numbers in key order.
+  std::vector<uint32_t> recnos = ntx::sort_keys(keys, key_size, count);
+  for (auto& r : recnos) ++r;
+  return write_file(path, expression, key_size,
+                    ntx::NtxEntries{keys, recnos.data(), count, ntx::KeyPlace::kByRecordNumber}, operation);
+}
+
+Result<NtxIndex> NtxIndex::create(const std::string& path, std::string_view expression, int key_size,
+                                  std::vector<char> keys, const std::string& operation) {
+  const size_t k = key_size > 0 ? static_cast<size_t>(key_size) : 1;
+  if (keys.size() % k != 0 || keys.size() / k > 0xFFFFFFFFu) {
+    Error e;
+    e.kind = ErrorKind::Argument;
+    e.operation = operation;
+    e.file = path;
+    e.detail = "the keys are not a whole number of keys";
+    e.can_retry = false;
+    return e;
+  }
+  const auto count = static_cast<uint32_t>(keys.size() / k);
+  if (Status s = check_arguments(path, key_size, keys.data(), count, operation); !s) return s.error();
+  NtxIndex index;
+  // The keys stay where they are, in record order; the entries refer to them.
+  index.recnos_ = ntx::sort_keys(keys.data(), key_size, count);
+  for (auto& r : index.recnos_) ++r;
+  if (Status s = write_file(path, expression, key_size,
+                            ntx::NtxEntries{keys.data(), index.recnos_.data(), count, ntx::KeyPlace::kByRecordNumber},
+                            operation);
+      !s)
+    return s.error();
+  auto file = open_exclusive(path, operation);
+  if (!file) return file.error();
+  index.file_ = std::move(*file);
+  index.expression_ = std::string(expression);
+  index.key_size_ = key_size;
+  index.keys_ = std::move(keys);
+  index.keys_by_record_ = true;
+  return index;
+}
+
+Result<NtxIndex> NtxIndex::open(const std::string& path, const std::string& operation) {
+  auto file = open_exclusive(path, operation);
   if (!file) return file.error();
 
   const int fd = file->fd();
@@ -183,7 +234,7 @@ size_t NtxIndex::lower_bound(std::string_view prefix) const {
   size_t lo = 0, hi = size();
   while (lo < hi) {
     const size_t mid = lo + (hi - lo) / 2;
-    if (std::memcmp(keys_.data() + mid * static_cast<size_t>(key_size_), prefix.data(), len) < 0)
+    if (std::memcmp(key(mid).data(), prefix.data(), len) < 0)
       lo = mid + 1;
     else
       hi = mid;

@@ -1,5 +1,5 @@
-// NTX index files: written from a table's keys in one go, opened and checked
-// whole, then searched and walked in memory.
+// NTX index files: built from a table's keys in one go (and kept open), or
+// opened and checked whole; then searched and walked in memory.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +23,16 @@ class NtxIndex {
   static Status write(const std::string& path, std::string_view expression, int key_size, const char* keys,
                       uint32_t count, const std::string& operation);
 
+  // Writes the file as write() does for `keys` (key i - 1 being the key of
+  // record i, keys.size() a multiple of key_size), with the same failure
+  // guarantees, and returns it opened exclusively with its entries in
+  // memory, keeping `keys`: a build needs no read-back and re-check of the
+  // file it has just written. When the new file cannot be opened (another
+  // holder took it after the rename) the error is that of open(); the file
+  // stays written.
+  static Result<NtxIndex> create(const std::string& path, std::string_view expression, int key_size,
+                                 std::vector<char> keys, const std::string& operation);
+
   // Opens `path` exclusively (held until the object is destroyed; a file
   // without write permission is opened read-only), checks it completely (any
   // defect is ErrorKind::Corrupt naming the file and the defect; a descending
@@ -36,7 +46,8 @@ class NtxIndex {
   const std::string& path() const { return file_.path(); }
   // Entry `pos` (0-based, in key order).
   std::string_view key(size_t pos) const {
-    return std::string_view(keys_.data() + pos * static_cast<size_t>(key_size_), static_cast<size_t>(key_size_));
+    const size_t at = keys_by_record_ ? recnos_[pos] - 1 : pos;
+    return std::string_view(keys_.data() + at * static_cast<size_t>(key_size_), static_cast<size_t>(key_size_));
   }
   uint32_t recno(size_t pos) const { return recnos_[pos]; }
   // The first position whose key, cut to prefix.size() bytes, is >= prefix
@@ -48,8 +59,11 @@ class NtxIndex {
   platform::ExclusiveFile file_;
   std::string expression_;
   int key_size_ = 0;
-  std::vector<char> keys_;        // size() * key_size_ bytes, in key order
-  std::vector<uint32_t> recnos_;  // parallel to the keys
+  // size() * key_size_ bytes: in key order, parallel to recnos_, or, for an
+  // index built here, the table's keys in record order.
+  std::vector<char> keys_;
+  bool keys_by_record_ = false;
+  std::vector<uint32_t> recnos_;  // record numbers in key order
 };
 
 }  // namespace lb::table

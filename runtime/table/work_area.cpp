@@ -44,6 +44,15 @@ std::string index_file_name(std::string_view name) {
   return n;
 }
 
+// The key's fields follow one another in the record, in key order.
+bool key_fields_adjacent(const DbfTable& table, const KeyExpression& key) {
+  for (size_t i = 1; i < key.fields.size(); ++i) {
+    const DbfField& prev = table.fields()[static_cast<size_t>(key.fields[i - 1])];
+    if (table.fields()[static_cast<size_t>(key.fields[i])].offset != prev.offset + prev.width) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 Result<KeyExpression> parse_key_expression(const DbfTable& table, std::string_view text) {
@@ -333,18 +342,24 @@ Status WorkArea::create_index(std::string_view name, std::string_view expression
   order_list_clear();
   const std::string path = platform::resolve(file, dir);
   const uint32_t n = lastrec();
-  const size_t ks = static_cast<size_t>(key->key_size);
-  std::vector<char> keys(static_cast<size_t>(n) * ks);
+  std::vector<char> keys(static_cast<size_t>(n) * static_cast<size_t>(key->key_size));
   char* out = keys.data();
-  for (uint32_t r = 1; r <= n; ++r) {
-    for (int f : key->fields) {
-      std::string_view b = table_.field_bytes(r, f);
-      std::memcpy(out, b.data(), b.size());
-      out += b.size();
+  if (key_fields_adjacent(table_, *key)) {
+    // One stretch of each record (the proposal keys' fields lie side by side).
+    const auto at = static_cast<size_t>(table_.fields()[static_cast<size_t>(key->fields[0])].offset);
+    const auto width = static_cast<size_t>(key->key_size);
+    for (uint32_t r = 1; r <= n; ++r, out += width) std::memcpy(out, table_.record(r).data() + at, width);
+  } else {
+    for (uint32_t r = 1; r <= n; ++r) {
+      for (int f : key->fields) {
+        std::string_view b = table_.field_bytes(r, f);
+        std::memcpy(out, b.data(), b.size());
+        out += b.size();
+      }
     }
   }
-  if (Status s = NtxIndex::write(path, expression, key->key_size, keys.data(), n, "DBCREATEINDEX"); !s) return s;
-  auto idx = NtxIndex::open(path, "DBCREATEINDEX");
+  // The new index comes back open with its entries: no read-back of the file.
+  auto idx = NtxIndex::create(path, expression, key->key_size, std::move(keys), "DBCREATEINDEX");
   if (!idx) return idx.error();
   indexes_.push_back(std::make_unique<NtxIndex>(std::move(*idx)));
   order_ = 1;
