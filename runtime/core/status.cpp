@@ -1,5 +1,7 @@
 #include "runtime/core/status.h"
 
+#include <cstring>
+
 namespace lb {
 
 const char* error_kind_name(ErrorKind kind) {
@@ -15,6 +17,16 @@ const char* error_kind_name(ErrorKind kind) {
     case ErrorKind::Argument: return "Argument error";
   }
   return "Error";
+}
+
+Error make_os_error(ErrorKind kind, std::string operation, std::string file, const char* what, int err) {
+  Error e;
+  e.kind = kind;
+  e.operation = std::move(operation);
+  e.file = std::move(file);
+  e.os_error = err;
+  e.detail = err ? std::string(what) + ": " + std::strerror(err) : std::string(what);
+  return e;
 }
 
 std::string Error::message() const {

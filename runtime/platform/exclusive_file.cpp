@@ -43,15 +43,7 @@ Result<ExclusiveFile> ExclusiveFile::open(const std::string& path, Mode mode, co
     case Mode::ReadOnly: flags |= O_RDONLY; break;
     case Mode::CreateTruncate: flags |= O_RDWR | O_CREAT; break;
   }
-  auto fail = [&](ErrorKind kind, int err, const char* what) {
-    Error e;
-    e.kind = kind;
-    e.operation = operation;
-    e.file = path;
-    e.os_error = err;
-    e.detail = err ? std::string(what) + ": " + std::strerror(err) : what;
-    return e;
-  };
+  auto fail = [&](ErrorKind kind, int err, const char* what) { return make_os_error(kind, operation, path, what, err); };
   int fd = ::open(path.c_str(), flags, 0666);
   if (fd < 0) {
     int err = errno;
