@@ -29,6 +29,31 @@ std::string joined(const std::vector<std::string>& keys) {
   return out;
 }
 
+// The two ways of building a file: write() alone, and create(), which also
+// keeps it open; both must write the same file and fail the same way.
+using Build = Status (*)(const std::string& path, std::string_view expression, int key_size, const std::string& keys,
+                         uint32_t count);
+Status build_by_write(const std::string& path, std::string_view expression, int key_size, const std::string& keys,
+                      uint32_t count) {
+  return NtxIndex::write(path, expression, key_size, keys.data(), count, "DBCREATEINDEX");
+}
+Status build_by_create(const std::string& path, std::string_view expression, int key_size, const std::string& keys,
+                       uint32_t count) {
+  const size_t bytes = std::min(keys.size(), static_cast<size_t>(count) * static_cast<size_t>(std::max(key_size, 0)));
+  auto index = NtxIndex::create(path, expression, key_size, std::vector<char>(keys.begin(), keys.begin() + bytes),
+                                "DBCREATEINDEX");
+  if (!index) return index.error();
+  return {};
+}
+const std::pair<const char*, Build> kBuilds[] = {{"write", build_by_write}, {"create", build_by_create}};
+
+std::string walk_of(const NtxIndex& index) {
+  std::string walk;
+  for (size_t i = 0; i < index.size(); ++i)
+    walk += std::string(index.key(i)) + ":" + std::to_string(index.recno(i)) + " ";
+  return walk;
+}
+
 TEST(NtxIndex, WriteThenOpenGivesKeyOrderWithEqualKeysInRecordOrder) {
   ScratchDir dir;
   const std::string keys = joined({"B2", "A1", "B2", "A0", "A1", "B2"});
@@ -73,6 +98,34 @@ TEST(NtxIndex, LargeBuildRoundTripsThroughTheFile) {
   }
 }
 
+// create() gives the index open() would read from the file, without
+// reading it, and holds the file as open() does.
+TEST(NtxIndex, CreateKeepsTheWrittenIndexOpen) {
+  ScratchDir dir;
+  const std::string keys = joined({"B2", "A1", "B2", "A0", "A1", "B2"});
+  const std::string path = dir.file("compi.ntx");
+  auto created = NtxIndex::create(path, "composicao+orcamento", 2, std::vector<char>(keys.begin(), keys.end()),
+                                  "DBCREATEINDEX");
+  ASSERT_TRUE(created.ok()) << created.error().message();
+  EXPECT_EQ(folder_names(dir.path()), std::vector<std::string>{"compi.ntx"}) << "no temporary file left";
+  EXPECT_EQ(created->expression(), "composicao+orcamento");
+  EXPECT_EQ(created->key_size(), 2);
+  EXPECT_EQ(created->path(), path);
+  EXPECT_EQ(walk_of(*created), "A0:4 A1:2 A1:5 B2:1 B2:3 B2:6 ");
+  EXPECT_EQ(created->lower_bound("A1"), 1u);
+  EXPECT_EQ(created->lower_bound("B"), 3u);
+  auto again = NtxIndex::open(path, "ORDLISTADD");
+  ASSERT_FALSE(again.ok());
+  EXPECT_EQ(again.error().kind, ErrorKind::InUse);
+
+  ASSERT_TRUE(NtxIndex::write(dir.file("w.ntx"), "composicao+orcamento", 2, keys.data(), 6, "DBCREATEINDEX").ok());
+  EXPECT_EQ(dir.read("compi.ntx"), dir.read("w.ntx")) << "the same file as write()";
+  created = Error{};
+  auto read = NtxIndex::open(path, "ORDLISTADD");
+  ASSERT_TRUE(read.ok()) << read.error().message();
+  EXPECT_EQ(walk_of(*read), "A0:4 A1:2 A1:5 B2:1 B2:3 B2:6 ");
+}
+
 TEST(NtxIndex, LowerBoundComparesThePrefix) {
   ScratchDir dir;
   const std::string keys = joined({"AC00", "AB01", "B000", "AB02", "AB01"});
@@ -113,7 +166,7 @@ TEST(NtxIndex, RewriteReplacesTheOldFile) {
   EXPECT_EQ(index->key(0), "zzz");
 }
 
-TEST(NtxIndex, WriteFailuresNameTheKindAndLeaveNothingBehind) {
+TEST(NtxIndex, BuildFailuresNameTheKindAndLeaveNothingBehind) {
   ScratchDir dir;
   std::filesystem::create_directory(dir.file("sub"));
   const std::string keys = "ab";
@@ -130,18 +183,24 @@ TEST(NtxIndex, WriteFailuresNameTheKindAndLeaveNothingBehind) {
       {"key size 0", dir.file("i.ntx"), 0, "K", ErrorKind::Argument},
       {"empty expression", dir.file("i.ntx"), 2, "", ErrorKind::Argument},
   };
-  for (const auto& c : cases) {
-    Status s = NtxIndex::write(c.path, c.expression, c.key_size, keys.data(), 1, "DBCREATEINDEX");
-    ASSERT_FALSE(s.ok()) << c.name;
-    EXPECT_EQ(s.error().kind, c.kind) << c.name;
-    EXPECT_EQ(s.error().file, c.path) << c.name;
-    EXPECT_EQ(s.error().operation, "DBCREATEINDEX") << c.name;
+  for (const auto& [how, build] : kBuilds) {
+    for (const auto& c : cases) {
+      Status s = build(c.path, c.expression, c.key_size, keys, 1);
+      ASSERT_FALSE(s.ok()) << how << ": " << c.name;
+      EXPECT_EQ(s.error().kind, c.kind) << how << ": " << c.name;
+      EXPECT_EQ(s.error().file, c.path) << how << ": " << c.name;
+      EXPECT_EQ(s.error().operation, "DBCREATEINDEX") << how << ": " << c.name;
+    }
+    EXPECT_EQ(folder_names(dir.path()), std::vector<std::string>{"sub"}) << how;
+    EXPECT_TRUE(std::filesystem::is_empty(dir.file("sub"))) << how;
   }
+  auto partial = NtxIndex::create(dir.file("i.ntx"), "K", 2, std::vector<char>{'a', 'b', 'c'}, "DBCREATEINDEX");
+  ASSERT_FALSE(partial.ok());
+  EXPECT_EQ(partial.error().kind, ErrorKind::Argument) << "keys not a whole number of keys";
   EXPECT_EQ(folder_names(dir.path()), std::vector<std::string>{"sub"});
-  EXPECT_TRUE(std::filesystem::is_empty(dir.file("sub")));
 }
 
-// A write that runs out of room (here: the file size limit) is a Write
+// A build that runs out of room (here: the file size limit) is a Write
 // error; the previous index stays as it was and no temporary file remains.
 TEST(NtxIndex, FullDiskKeepsThePreviousIndex) {
   ScratchDir dir;
@@ -151,21 +210,23 @@ TEST(NtxIndex, FullDiskKeepsThePreviousIndex) {
   const std::string before = dir.read("compi.ntx");
 
   const std::string big(20000 * 10, 'x');
-  rlimit old{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-  auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit limited = old;
-  limited.rlim_cur = 64 * 1024;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-  Status s = NtxIndex::write(path, "K", 10, big.data(), 20000, "DBCREATEINDEX");
-  setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, old_handler);
+  for (const auto& [how, build] : kBuilds) {
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = old;
+    limited.rlim_cur = 64 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    Status s = build(path, "K", 10, big, 20000);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, old_handler);
 
-  ASSERT_FALSE(s.ok());
-  EXPECT_EQ(s.error().kind, ErrorKind::Write);
-  EXPECT_NE(s.error().os_error, 0);
-  EXPECT_EQ(dir.read("compi.ntx"), before);
-  EXPECT_EQ(folder_names(dir.path()), std::vector<std::string>{"compi.ntx"});
+    ASSERT_FALSE(s.ok()) << how;
+    EXPECT_EQ(s.error().kind, ErrorKind::Write) << how;
+    EXPECT_NE(s.error().os_error, 0) << how;
+    EXPECT_EQ(dir.read("compi.ntx"), before) << how;
+    EXPECT_EQ(folder_names(dir.path()), std::vector<std::string>{"compi.ntx"}) << how;
+  }
 }
 
 TEST(NtxIndex, OpenFailuresNameTheKind) {

@@ -48,5 +48,45 @@ TEST(NtxKeySort, OrdersJoinedFieldKeys) {
   EXPECT_EQ(sort_keys(keys.data(), 19, n), reference(keys, 19, n));
 }
 
+// Inputs shaped as tables are: already in key order, in reverse, sorted in
+// blocks (one budget after another), and digit keys too wide for one packed
+// word whose leading part repeats, in runs of every length, so that ties
+// are settled on the later words.
+TEST(NtxKeySort, OrdersEveryInputShape) {
+  struct Shape {
+    const char* name;
+    int key_size;
+    uint32_t count;
+    void (*make)(uint32_t i, uint32_t count, char (&key)[64]);  // the first key_size bytes
+  };
+  const Shape shapes[] = {
+      {"ascending", 10, 20000, [](uint32_t i, uint32_t, char (&key)[64]) { std::snprintf(key, sizeof key, "%010u", i / 3); }},
+      {"descending", 10, 20000,
+       [](uint32_t i, uint32_t n, char (&key)[64]) { std::snprintf(key, sizeof key, "%010u", (n - i) / 3); }},
+      {"sorted blocks", 12, 30000,
+       [](uint32_t i, uint32_t, char (&key)[64]) { std::snprintf(key, sizeof key, "%c%05u%06u", 'A' + i % 7, i / 5000, i % 5000); }},
+      {"wide digits, repeated heads", 30, 40000,
+       [](uint32_t i, uint32_t, char (&key)[64]) {
+         // Twenty digits from a head, each 0-9, then ten more: wider than
+         // one packed word. Heads repeat in runs of a few keys, of about
+         // 30, and one in a run of 4000.
+         const uint32_t hash = i * 2654435761u;
+         const uint32_t head = i % 10 == 0 ? 5 : i % 10 == 1 ? 10 + hash % 1000 : 5000 + hash % 1000;
+         for (int d = 0; d < 20; ++d) key[d] = static_cast<char>('0' + (head * 7919u + d * 104729u) / (d + 1) % 10);
+         std::snprintf(key + 20, sizeof key - 20, "%010u", (i * 40503u) % 100000);
+       }},
+  };
+  for (const auto& shape : shapes) {
+    std::vector<char> keys;
+    for (uint32_t i = 0; i < shape.count; ++i) {
+      char key[64];
+      shape.make(i, shape.count, key);
+      keys.insert(keys.end(), key, key + shape.key_size);
+    }
+    EXPECT_EQ(sort_keys(keys.data(), shape.key_size, shape.count), reference(keys, shape.key_size, shape.count))
+        << shape.name;
+  }
+}
+
 }  // namespace
 }  // namespace lb::table::ntx
