@@ -91,8 +91,17 @@ Status write_file(const std::string& path, std::string_view expression, int key_
     return os_error(kind, operation, path, what, err);
   };
   int write_error = 0;
+  // The disk starts on each few megabytes as soon as they are written, while
+  // the rest is encoded, so that the fsync below has little left to wait for.
+  constexpr off_t kWritebackEvery = off_t{4} << 20;
+  off_t written = 0, started = 0;
   Status encoded = ntx::encode_ntx(expression, key_size, 0, entries, [&](std::string_view pages) {
     write_error = write_all(fd, pages.data(), pages.size());
+    written += static_cast<off_t>(pages.size());
+    if (write_error == 0 && written - started >= kWritebackEvery) {
+      ::sync_file_range(fd, started, written - started, SYNC_FILE_RANGE_WRITE);  // a hint: errors come from fsync
+      started = written;
+    }
     return write_error == 0;
   });
   if (write_error) return fail(ErrorKind::Write, "write", write_error);
