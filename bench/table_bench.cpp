@@ -21,7 +21,9 @@
 
 #include "data/money.h"
 #include "runtime/core/settings.h"
+#include "runtime/table/dbf_codec.h"
 #include "runtime/table/work_area.h"
+#include "runtime/text/format.h"
 
 namespace {
 
@@ -106,6 +108,27 @@ void BM_OpenAndScanWithLineTotals(benchmark::State& state) {
     benchmark::DoNotOptimize(scan_totals(area));
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// Numeric field texts as a proposal table holds them: N(14,2) amounts of
+// every length, some negative, and N(6,2) rates.
+void BM_ReadNumericField(benchmark::State& state) {
+  std::mt19937_64 rng(3);
+  std::vector<std::string> texts;
+  for (int i = 0; i < 4096; ++i) {
+    const bool rate = i % 3 == 2;
+    double value = static_cast<double>((rng() % 100000000000ULL) >> (rng() % 36)) / 100;
+    if (rate) value = static_cast<double>(rng() % 10000) / 100;
+    if (i % 8 == 0) value = -value;
+    texts.push_back(lb::text::str(value, rate ? 6 : 14, 2));
+  }
+  size_t i = 0;
+  double v = 0;
+  for (auto _ : state) {
+    lb::table::dbf::parse_number(texts[i++ & 4095], v);
+    benchmark::DoNotOptimize(v);
+  }
+  state.SetItemsProcessed(state.iterations());
 }
 
 void BM_RewriteOneNumericField(benchmark::State& state) {
@@ -203,6 +226,7 @@ void BM_PeakMemory(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_OpenAndScanWithLineTotals)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadNumericField);
 BENCHMARK(BM_RewriteOneNumericField)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildIndex)
     ->ArgsProduct({{10000, 100000, 1000000}, {0, 1, 2}})

@@ -24,7 +24,8 @@ double power_of_ten(int n) {
 
 // The quick path takes scaled amounts t = |NUMERO - VALTRUNC| * 10^DECIMAIS
 // below this, so that the rounded place is one of the first 16 significant
-// digits (t < 10^15) even after the product's rounding.
+// digits (t < 10^15) even after the product's rounding, and below 2^52,
+// where adding 2^52 rounds to a whole number.
 constexpr double kQuickLimit = 9e14;
 
 // How near a half-integer, relative to t, the quick path leaves the decision
@@ -42,6 +43,8 @@ constexpr double kQuickLimit = 9e14;
 // conversion would write.
 constexpr double kHalfMargin = 2e-14;
 
+constexpr double kTwoTo52 = 4503599627370496.0;
+
 }  // namespace
 
 bool truncar_quick(double NUMERO, int TAMANHO, int DECIMAIS, double& out) {
@@ -51,18 +54,22 @@ bool truncar_quick(double NUMERO, int TAMANHO, int DECIMAIS, double& out) {
   const double amount = NUMERO - VALTRUNC;
   const double t = std::fabs(amount * scale);
   if (!(t < kQuickLimit)) return false;  // NaN too
-  const double whole = std::floor(t);
-  const double fraction = t - whole;  // exact: t and its floor are close
-  if (std::fabs(fraction - 0.5) <= t * kHalfMargin) return false;
-  const double digits = fraction > 0.5 ? whole + 1 : whole;  // below 2^53: exact
-  if (digits == 0) {
+  // The integer nearest to t: adding 2^52 leaves no fraction bits, so the sum
+  // is rounded to an integer, and taking 2^52 away again is exact.
+  const double nearest = (t + kTwoTo52) - kTwoTo52;
+  // Both differences are exact (Sterbenz), or at worst rounded monotonically
+  // where they are far above the margin.
+  if (0.5 - std::fabs(t - nearest) <= t * kHalfMargin) return false;
+  // Away from the half-integers, the nearest integer is t rounded half away
+  // from zero: the digits the text would hold. Below 2^53, so exact.
+  if (nearest == 0) {
     out = 0;  // a value that rounds to zero has no sign
     return true;
   }
-  // The text holds digits / 10^DECIMAIS exactly; VAL gives the double nearest
+  // The text holds nearest / 10^DECIMAIS exactly; VAL gives the double nearest
   // to it, which is what one correctly rounded division of the two exact
   // doubles gives. A minus sign negates, and nearest rounding is symmetric.
-  const double v = digits / scale;
+  const double v = nearest / scale;
   out = amount < 0 ? -v : v;
   return true;
 }

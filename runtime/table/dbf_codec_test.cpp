@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdlib>
 #include <functional>
+#include <random>
+#include <regex>
+#include <string>
 
 #include "runtime/table/dbf_test_fixture.h"
 #include "runtime/text/format.h"
@@ -136,6 +141,54 @@ TEST(DbfNumber, ParsesStoredNumericText) {
     EXPECT_EQ(parse_number(c.text, v), c.ok) << "'" << c.text << "'";
     if (c.ok) {
       EXPECT_EQ(v, c.value) << "'" << c.text << "'";
+    }
+  }
+}
+
+uint64_t bits(double v) { return std::bit_cast<uint64_t>(v); }
+
+// Texts of up to 15 digits are read by one division, longer ones by the
+// library; either way the result is the double strtod gives.
+TEST(DbfNumber, ValuesAreTheNearestDoubles) {
+  const char* const texts[] = {
+      "  0.1",           "    0.30",           "   -0.30",           "    2.675",          "   1.005",
+      "  1234567.89",    " 12345678901.99",    "999999999999999",    "99999999999999.9",  "0.00000000000001",
+      "-9999999999.999", "  .123456789012345", "9999999999999999",   "9007199254740993",  " 123456789012.3456",
+      "00000000000000012.5", ".1234567890123456789", "  -0.00",      "   7.",              "25.38 ",
+  };
+  for (const char* text : texts) {
+    double v = -999;
+    ASSERT_TRUE(parse_number(text, v)) << "'" << text << "'";
+    EXPECT_EQ(bits(v), bits(std::strtod(text, nullptr))) << "'" << text << "'";
+  }
+}
+
+// Random field texts, well formed or spoiled by one character, against the
+// reading rule written as a pattern and against strtod.
+TEST(DbfNumber, RandomTextsFollowTheRule) {
+  const std::regex zero(R"( *(\*+ *)?)");
+  const std::regex number(R"( *-?(\d+\.?\d*|\.\d+) *)");
+  std::mt19937_64 rng(17);
+  auto below = [&](int n) { return static_cast<int>(rng() % static_cast<uint64_t>(n)); };
+  for (int i = 0; i < 20000; ++i) {
+    std::string text(static_cast<size_t>(below(6)), ' ');
+    if (below(4) == 0) text += '-';
+    for (int k = below(18); k > 0; --k) text += static_cast<char>('0' + below(10));
+    if (below(3) != 0) {
+      text += '.';
+      for (int k = below(6); k > 0; --k) text += static_cast<char>('0' + below(10));
+    }
+    if (below(4) == 0) text.append(static_cast<size_t>(below(3)), ' ');
+    if (below(8) == 0 && !text.empty()) text[static_cast<size_t>(below(static_cast<int>(text.size())))] = " -.*x+"[below(6)];
+    double v = -999;
+    const bool ok = parse_number(text, v);
+    if (std::regex_match(text, zero)) {
+      EXPECT_TRUE(ok && bits(v) == bits(0.0)) << "'" << text << "'";
+    } else if (std::regex_match(text, number)) {
+      ASSERT_TRUE(ok) << "'" << text << "'";
+      EXPECT_EQ(bits(v), bits(std::strtod(text.c_str(), nullptr))) << "'" << text << "'";
+    } else {
+      EXPECT_FALSE(ok) << "'" << text << "'";
     }
   }
 }

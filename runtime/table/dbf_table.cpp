@@ -167,12 +167,6 @@ Result<Value> DbfTable::get(uint32_t recno, int field) const {
   return v;
 }
 
-double DbfTable::number(uint32_t recno, int field) const {
-  double v = 0;
-  if (!dbf::parse_number(field_bytes(recno, field), v)) return 0;
-  return v;
-}
-
 Status DbfTable::write_at(uint64_t offset, const char* bytes, size_t size, const char* what) {
   size_t done = 0;
   while (done < size) {

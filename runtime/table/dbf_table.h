@@ -11,6 +11,7 @@
 #include "runtime/core/status.h"
 #include "runtime/core/value.h"
 #include "runtime/platform/exclusive_file.h"
+#include "runtime/table/dbf_codec.h"
 #include "runtime/table/dbf_field.h"
 
 namespace lb::table {
@@ -62,7 +63,10 @@ class DbfTable {
   // unreadable numeric or date text, Argument for a record outside the table.
   Result<Value> get(uint32_t recno, int field) const;
   // A numeric field as a plain double, for scans: 0 when unreadable.
-  double number(uint32_t recno, int field) const;
+  double number(uint32_t recno, int field) const {
+    double v = 0;
+    return dbf::parse_number(field_bytes(recno, field), v) ? v : 0;
+  }
 
   // Writes one field of one record. The value is checked and encoded first
   // (DataWidth, Argument, also for a record outside the table): on error
