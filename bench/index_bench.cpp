@@ -1,6 +1,7 @@
 // Index build over proposal-like keys: the whole NtxIndex::write (sort,
-// encode, file write with fsync and rename), sort and encode alone, and
-// the open (read and full check) of the written file.
+// encode, file write with fsync and rename), NtxIndex::create (the same,
+// keeping the index open), the sort alone, sort and encode, and the open
+// (read and full check) of the written file.
 // The files go to $LUMBRAVE_BENCH_DIR, else the system's temporary folder.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "runtime/table/ntx_codec.h"
 #include "runtime/table/ntx_index.h"
@@ -56,6 +58,23 @@ void BM_IndexWrite(benchmark::State& state) {
   for (auto _ : state) {
     auto s = lb::table::NtxIndex::write(path, "K", key_size(which), keys.data(), count, "DBCREATEINDEX");
     if (!s.ok()) state.SkipWithError(s.error().message().c_str());
+  }
+  std::filesystem::remove(path);
+  state.SetItemsProcessed(state.iterations() * count);
+}
+
+void BM_IndexCreate(benchmark::State& state) {
+  const auto count = static_cast<uint32_t>(state.range(0));
+  const auto which = static_cast<Key>(state.range(1));
+  const std::string keys = make_keys(count, which);
+  const std::string path = bench_path();
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<char> own(keys.begin(), keys.end());
+    state.ResumeTiming();
+    auto index = lb::table::NtxIndex::create(path, "K", key_size(which), std::move(own), "DBCREATEINDEX");
+    if (!index.ok()) state.SkipWithError(index.error().message().c_str());
+    benchmark::DoNotOptimize(index);
   }
   std::filesystem::remove(path);
   state.SetItemsProcessed(state.iterations() * count);
@@ -117,6 +136,7 @@ void sizes(benchmark::internal::Benchmark* b) {
 }  // namespace
 
 BENCHMARK(BM_IndexWrite)->Apply(sizes);
+BENCHMARK(BM_IndexCreate)->Apply(sizes);
 BENCHMARK(BM_IndexSort)->Apply(sizes);
 BENCHMARK(BM_IndexSortEncode)->Apply(sizes);
 BENCHMARK(BM_IndexOpen)->Apply(sizes);
