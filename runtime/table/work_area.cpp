@@ -345,7 +345,8 @@ Status WorkArea::create_index(std::string_view name, std::string_view expression
   std::vector<char> keys(static_cast<size_t>(n) * static_cast<size_t>(key->key_size));
   char* out = keys.data();
   if (key_fields_adjacent(table_, *key)) {
-    // One stretch of each record (the proposal keys' fields lie side by side).
+    // One stretch of each record (ORCAMENTO, NORDEM, COMPOSICAO usually lie
+    // side by side, in that order).
     const auto at = static_cast<size_t>(table_.fields()[static_cast<size_t>(key->fields[0])].offset);
     const auto width = static_cast<size_t>(key->key_size);
     for (uint32_t r = 1; r <= n; ++r, out += width) std::memcpy(out, table_.record(r).data() + at, width);
