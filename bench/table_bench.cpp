@@ -2,7 +2,8 @@
 // thousand and 1 million lines (demo field widths, made once by mkproposal
 // into a temporary folder): open plus a scan of the visible lines with their
 // line totals, a rewrite of one numeric field on every line, the builds of
-// the working indexes, and 10 thousand random seeks.
+// the working indexes, and 10 thousand random seeks; also single appends
+// and the reading of numeric field texts.
 //
 // Peak memory is measured alone, so that other runs do not count:
 //   build/bench/table_bench --benchmark_filter=PeakMemory
@@ -21,6 +22,7 @@
 
 #include "data/money.h"
 #include "runtime/core/settings.h"
+#include "runtime/table/dbf_table.h"
 #include "runtime/table/dbf_codec.h"
 #include "runtime/table/work_area.h"
 #include "runtime/text/format.h"
@@ -149,6 +151,38 @@ void BM_RewriteOneNumericField(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// Lines appended one at a time to a new table with the proposal's fields,
+// each written through (records, end mark, count) before the next.
+void BM_AppendOneAtATime(benchmark::State& state) {
+  using lb::table::DbfField;
+  using lb::table::FieldType;
+  const std::vector<DbfField> fields = {
+      {"ORCAMENTO", FieldType::Character, 6, 0, 0},  {"NORDEM", FieldType::Character, 4, 0, 0},
+      {"COMPOSICAO", FieldType::Character, 13, 0, 0}, {"UNIDADE", FieldType::Character, 6, 0, 0},
+      {"QUANTIDADE", FieldType::Numeric, 14, 2, 0},   {"VALOR", FieldType::Numeric, 14, 2, 0},
+      {"BDI", FieldType::Numeric, 6, 2, 0},           {"BDIN", FieldType::Numeric, 6, 2, 0}};
+  const std::string path = tables().path() + "/APPEND.DBF";
+  const std::tm today{};
+  for (auto _ : state) {
+    auto t = lb::table::DbfTable::create(path, fields, today);
+    if (!t) {
+      state.SkipWithError("cannot create the table");
+      return;
+    }
+    for (int64_t i = 0; i < state.range(0); ++i) {
+      const std::vector<lb::Value> line = {std::string("000123"), std::string("0001"), std::string("01.001.0001-0"),
+                                           std::string("m2"),     lb::Number{7.5, 14, 2},    lb::Number{12.34, 14, 2},
+                                           lb::Number{25, 6, 2},  lb::Number{25.38, 6, 2}};
+      if (!t->append(line)) {
+        state.SkipWithError("append failed");
+        return;
+      }
+    }
+    if (!t->close().ok()) state.SkipWithError("close failed");
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 // range(1): 0 compi, 1 indice of price entry, 2 indice of the report.
 void BM_BuildIndex(benchmark::State& state) {
   static const char* const kKeys[] = {"composicao+orcamento", "orcamento+composicao", "orcamento+nordem+composicao"};
@@ -228,6 +262,7 @@ void BM_PeakMemory(benchmark::State& state) {
 BENCHMARK(BM_OpenAndScanWithLineTotals)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadNumericField);
 BENCHMARK(BM_RewriteOneNumericField)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AppendOneAtATime)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildIndex)
     ->ArgsProduct({{10000, 100000, 1000000}, {0, 1, 2}})
     ->Unit(benchmark::kMillisecond);

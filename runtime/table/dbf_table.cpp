@@ -72,6 +72,7 @@ DbfTable& DbfTable::operator=(DbfTable&& o) noexcept {
   record_length_ = std::exchange(o.record_length_, 0);
   mapped_ = std::exchange(o.mapped_, false);
   size_ = std::exchange(o.size_, 0);
+  capacity_ = std::exchange(o.capacity_, 0);
   copy_ = std::move(o.copy_);
   data_ = mapped_ ? std::exchange(o.data_, nullptr) : copy_.data();
   o.data_ = nullptr;
@@ -79,12 +80,15 @@ DbfTable& DbfTable::operator=(DbfTable&& o) noexcept {
   return *this;
 }
 
-Status DbfTable::remap(uint64_t new_size) {
-  if (mapped_ && data_) munmap(data_, size_);
+Status DbfTable::remap(uint64_t file_size, uint64_t capacity) {
+  if (mapped_ && data_) munmap(data_, capacity_);
   data_ = nullptr;
   mapped_ = false;
-  size_ = static_cast<size_t>(new_size);
-  void* m = mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_SHARED, file_.fd(), 0);
+  size_ = static_cast<size_t>(file_size);
+  capacity_ = static_cast<size_t>(std::max(capacity, file_size));
+  // Pages of the mapping beyond the end of the file are never touched: they
+  // come into use as appends extend the file.
+  void* m = mmap(nullptr, capacity_, PROT_READ | PROT_WRITE, MAP_SHARED, file_.fd(), 0);
   if (m != MAP_FAILED) {
     mapped_ = true;
     data_ = static_cast<char*>(m);
@@ -93,6 +97,7 @@ Status DbfTable::remap(uint64_t new_size) {
     return {};
   }
   // No mapping on this file system: a private copy, written through.
+  capacity_ = 0;
   copy_.assign(size_, '\0');
   size_t done = 0;
   while (done < size_) {
@@ -117,7 +122,7 @@ Result<DbfTable> DbfTable::open(const std::string& path, const std::string& oper
   if (size < dbf::kHeaderSize) {
     return dbf::decode_layout({}, size, path, operation).error();
   }
-  if (Status s = t.remap(size); !s) return s.error();
+  if (Status s = t.remap(size, size); !s) return s.error();
   auto layout = dbf::decode_layout(std::string_view(t.data_, t.size_), size, path, operation);
   if (!layout) return layout.error();
   t.fields_ = std::move(layout->fields);
@@ -143,7 +148,7 @@ Result<DbfTable> DbfTable::create(const std::string& path, std::vector<DbfField>
   t.record_length_ = 1;
   for (const auto& fd : fields) t.record_length_ += static_cast<uint32_t>(fd.width);
   t.fields_ = std::move(fields);
-  if (Status s = t.remap(image.size()); !s) return s.error();
+  if (Status s = t.remap(image.size(), image.size()); !s) return s.error();
   return t;
 }
 
@@ -211,11 +216,7 @@ Status DbfTable::set_deleted(uint32_t recno, bool deleted) {
   return {};
 }
 
-Result<uint32_t> DbfTable::append_blank(uint32_t count) {
-  std::string rows;
-  rows.reserve(static_cast<size_t>(count) * record_length_ + 1);
-  const std::string blank = dbf::blank_record(fields_, record_length_);
-  for (uint32_t i = 0; i < count; ++i) rows += blank;
+Result<uint32_t> DbfTable::append_records(std::string rows, uint32_t count) {
   rows += dbf::kEndOfFile;
   const uint64_t at = header_length_ + static_cast<uint64_t>(count_) * record_length_;
   // Records, then the end mark, then the count: an interruption leaves at
@@ -229,13 +230,34 @@ Result<uint32_t> DbfTable::append_blank(uint32_t count) {
   count_ = n;
   changed_ = true;
   const uint64_t end = at + rows.size();
-  struct stat st{};
-  if (fstat(file_.fd(), &st) == 0 && static_cast<uint64_t>(st.st_size) > end) {
+  if (size_ > end) {  // bytes beyond the old count, tolerated at open, go now
     if (ftruncate(file_.fd(), static_cast<off_t>(end)) != 0)
       return os_error(ErrorKind::Write, operation_, file_.path(), "truncate", errno);
   }
-  if (Status s = remap(end); !s) return s.error();
+  if (!mapped_) {
+    copy_.resize(static_cast<size_t>(end));  // grows geometrically
+    std::memcpy(copy_.data() + at, rows.data(), rows.size());
+    data_ = copy_.data();
+    size_ = static_cast<size_t>(end);
+    return first;
+  }
+  if (end <= capacity_) {
+    size_ = static_cast<size_t>(end);
+    return first;
+  }
+  // The mapping grows by doubling, so that appending one record at a time
+  // remaps the file only a logarithmic number of times.
+  if (Status s = remap(end, std::max<uint64_t>(2 * static_cast<uint64_t>(capacity_), kMinCapacity)); !s)
+    return s.error();
   return first;
+}
+
+Result<uint32_t> DbfTable::append_blank(uint32_t count) {
+  const std::string blank = dbf::blank_record(fields_, record_length_);
+  std::string rows;
+  rows.reserve(static_cast<size_t>(count) * record_length_ + 1);
+  for (uint32_t i = 0; i < count; ++i) rows += blank;
+  return append_records(std::move(rows), count);
 }
 
 Result<uint32_t> DbfTable::append(const std::vector<Value>& values) {
@@ -263,18 +285,11 @@ Result<uint32_t> DbfTable::append(const std::vector<Value>& values) {
     }
     encoded.push_back(std::move(*b));
   }
-  // Build the record first, then append it whole.
+  // The record is built whole and appended with its values in one write.
   std::string rec = dbf::blank_record(fields_, record_length_);
   for (size_t i = 0; i < encoded.size(); ++i)
     std::memcpy(&rec[static_cast<size_t>(fields_[i].offset)], encoded[i].data(), encoded[i].size());
-  auto first = append_blank(1);
-  if (!first) return first;
-  const size_t at = header_length_ + static_cast<size_t>(*first - 1) * record_length_;
-  if (!mapped_) {
-    if (Status s = write_at(at, rec.data(), rec.size(), "append"); !s) return s.error();
-  }
-  std::memcpy(data_ + at, rec.data(), rec.size());
-  return first;
+  return append_records(std::move(rec), 1);
 }
 
 Status DbfTable::flush() {
@@ -286,10 +301,11 @@ Status DbfTable::flush() {
 }
 
 void DbfTable::release() {
-  if (mapped_ && data_) munmap(data_, size_);
+  if (mapped_ && data_) munmap(data_, capacity_);
   data_ = nullptr;
   mapped_ = false;
   size_ = 0;
+  capacity_ = 0;
   copy_.clear();
   copy_.shrink_to_fit();
   file_.close();

@@ -92,8 +92,16 @@ class DbfTable {
   Status close();  // with today's local date
 
  private:
+  // Smallest mapping made for appends.
+  static constexpr uint64_t kMinCapacity = 1 << 20;
+
   Status write_at(uint64_t offset, const char* bytes, size_t size, const char* what);
-  Status remap(uint64_t new_size);
+  // Maps `capacity` bytes (at least the file's `file_size`), or reads a
+  // private copy of the file where mapping is refused.
+  Status remap(uint64_t file_size, uint64_t capacity);
+  // Writes `count` whole records (`rows`), the end mark and the new count,
+  // in that order, and makes them visible. Returns the first new number.
+  Result<uint32_t> append_records(std::string rows, uint32_t count);
   void release();
 
   platform::ExclusiveFile file_;
@@ -106,7 +114,8 @@ class DbfTable {
   // The file's bytes: a shared mapping (stores reach the file at once) or,
   // where mapping is refused, a private copy written through with pwrite.
   char* data_ = nullptr;
-  size_t size_ = 0;
+  size_t size_ = 0;      // bytes of the file
+  size_t capacity_ = 0;  // bytes mapped (>= size_); 0 for the copy
   bool mapped_ = false;
   std::vector<char> copy_;
   bool changed_ = false;

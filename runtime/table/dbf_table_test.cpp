@@ -121,6 +121,63 @@ TEST_F(DbfTableTest, CreateAndAppendFollowTheSafeOrder) {
   EXPECT_EQ(again->number(1, 1), 1.5);
 }
 
+// One record at a time, well past the first mapping: each new record is
+// readable at once, the earlier ones keep their bytes, and the file holds
+// exactly the records, the end mark and the count.
+TEST_F(DbfTableTest, SingleAppendsStayReadableAsTheFileGrows) {
+  std::vector<DbfField> fields = {{"texto", FieldType::Character, 250, 0, 0}, {"n", FieldType::Numeric, 8, 0, 0}};
+  const std::string p = dir_.file("LONGA.DBF");
+  const uint32_t kRecords = 12000;  // about 3 MB: the mapping grows twice
+  {
+    auto t = DbfTable::create(p, fields, day(2026, 1, 2));
+    ASSERT_TRUE(t) << t.error().message();
+    for (uint32_t i = 1; i <= kRecords; ++i) {
+      auto r = t->append({std::string(i % 7 == 0 ? "seventh" : "line"), Number{static_cast<double>(i), 8, 0}});
+      ASSERT_TRUE(r) << r.error().message();
+      ASSERT_EQ(*r, i);
+      ASSERT_EQ(t->number(i, 1), static_cast<double>(i));
+    }
+    for (uint32_t i = 1; i <= kRecords; i += 997) EXPECT_EQ(t->number(i, 1), static_cast<double>(i));
+    ASSERT_TRUE(t->close(day(2026, 1, 3)));
+  }
+  const std::string bytes = read_file(p);
+  const size_t header = 32 + 2 * 32 + 1, length = 1 + 250 + 8;
+  ASSERT_EQ(bytes.size(), header + kRecords * length + 1);
+  EXPECT_EQ(bytes.back(), '\x1A');
+  auto again = DbfTable::open(p);
+  ASSERT_TRUE(again) << again.error().message();
+  EXPECT_TRUE(again->warnings().empty());
+  EXPECT_EQ(again->record_count(), kRecords);
+  EXPECT_EQ(again->field_bytes(kRecords / 7 * 7, 0).substr(0, 8), "seventh ");
+  EXPECT_EQ(again->field_bytes(kRecords, 0).substr(0, 5), "line ");
+  EXPECT_EQ(again->number(kRecords, 1), static_cast<double>(kRecords));
+}
+
+// Bytes beyond the header's count (an interrupted append) are tolerated at
+// open and replaced by the first append.
+TEST_F(DbfTableTest, AppendReplacesDataBeyondTheCount) {
+  std::string image = image_;
+  image[4] = 1;  // the second record is beyond the count now
+  dir_.write("MEIO.DBF", image);
+  const std::string p = dir_.file("MEIO.DBF");
+  {
+    auto t = DbfTable::open(p);
+    ASSERT_TRUE(t) << t.error().message();
+    EXPECT_FALSE(t->warnings().empty());
+    auto r = t->append_blank();
+    ASSERT_TRUE(r) << r.error().message();
+    EXPECT_EQ(*r, 2u);
+    EXPECT_EQ(t->number(2, t->field_index("VALOR")), 0);
+    ASSERT_TRUE(t->close(day(2026, 1, 3)));
+  }
+  EXPECT_EQ(read_file(p).size(), image.size());
+  auto again = DbfTable::open(p);
+  ASSERT_TRUE(again) << again.error().message();
+  EXPECT_TRUE(again->warnings().empty());
+  EXPECT_EQ(again->record_count(), 2u);
+  EXPECT_FALSE(again->deleted(2));
+}
+
 TEST_F(DbfTableTest, DamagedFileIsRefusedNamingFileAndDefect) {
   dir_.write("CURTO.DBF", image_.substr(0, image_.size() - 30));
   auto t = DbfTable::open(dir_.file("CURTO.DBF"));
