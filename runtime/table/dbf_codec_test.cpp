@@ -5,8 +5,8 @@
 #include <bit>
 #include <cstdlib>
 #include <functional>
+#include <algorithm>
 #include <random>
-#include <regex>
 #include <string>
 
 #include "runtime/table/dbf_test_fixture.h"
@@ -163,11 +163,25 @@ TEST(DbfNumber, ValuesAreTheNearestDoubles) {
   }
 }
 
+enum class Reading { kZero, kNumber, kRefused };
+
+// The reading rule stated on its own: blanks around either asterisks (or
+// nothing), or an optional '-' and digits with at most one point.
+Reading reading_rule(const std::string& text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return Reading::kZero;
+  std::string core = text.substr(first, text.find_last_not_of(' ') - first + 1);
+  if (core.find_first_not_of('*') == std::string::npos) return Reading::kZero;
+  if (core[0] == '-') core.erase(0, 1);
+  if (std::count(core.begin(), core.end(), '.') > 1 || core.find_first_not_of("0123456789.") != std::string::npos ||
+      core.find_first_of("0123456789") == std::string::npos)
+    return Reading::kRefused;
+  return Reading::kNumber;
+}
+
 // Random field texts, well formed or spoiled by one character, against the
-// reading rule written as a pattern and against strtod.
+// reading rule and against strtod.
 TEST(DbfNumber, RandomTextsFollowTheRule) {
-  const std::regex zero(R"( *(\*+ *)?)");
-  const std::regex number(R"( *-?(\d+\.?\d*|\.\d+) *)");
   std::mt19937_64 rng(17);
   auto below = [&](int n) { return static_cast<int>(rng() % static_cast<uint64_t>(n)); };
   for (int i = 0; i < 20000; ++i) {
@@ -182,9 +196,10 @@ TEST(DbfNumber, RandomTextsFollowTheRule) {
     if (below(8) == 0 && !text.empty()) text[static_cast<size_t>(below(static_cast<int>(text.size())))] = " -.*x+"[below(6)];
     double v = -999;
     const bool ok = parse_number(text, v);
-    if (std::regex_match(text, zero)) {
+    const Reading want = reading_rule(text);
+    if (want == Reading::kZero) {
       EXPECT_TRUE(ok && bits(v) == bits(0.0)) << "'" << text << "'";
-    } else if (std::regex_match(text, number)) {
+    } else if (want == Reading::kNumber) {
       ASSERT_TRUE(ok) << "'" << text << "'";
       EXPECT_EQ(bits(v), bits(std::strtod(text.c_str(), nullptr))) << "'" << text << "'";
     } else {
