@@ -15,16 +15,6 @@
 namespace lb::table {
 namespace {
 
-Error os_error(ErrorKind kind, const std::string& operation, const std::string& file, const char* what, int err) {
-  Error e;
-  e.kind = kind;
-  e.operation = operation;
-  e.file = file;
-  e.os_error = err;
-  e.detail = std::string(what) + ": " + std::strerror(err);
-  return e;
-}
-
 std::tm local_today() {
   std::time_t t = std::time(nullptr);
   std::tm tm{};
@@ -103,7 +93,7 @@ Status DbfTable::remap(uint64_t file_size, uint64_t capacity) {
   while (done < size_) {
     ssize_t got = pread(file_.fd(), copy_.data() + done, size_ - done, static_cast<off_t>(done));
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return os_error(ErrorKind::Read, operation_, file_.path(), "read", got < 0 ? errno : EIO);
+    if (got <= 0) return make_os_error(ErrorKind::Read, operation_, file_.path(), "read", got < 0 ? errno : EIO);
     done += static_cast<size_t>(got);
   }
   data_ = copy_.data();
@@ -117,7 +107,7 @@ Result<DbfTable> DbfTable::open(const std::string& path, const std::string& oper
   t.file_ = std::move(*f);
   t.operation_ = operation;
   struct stat st{};
-  if (fstat(t.file_.fd(), &st) != 0) return os_error(ErrorKind::Read, operation, path, "stat", errno);
+  if (fstat(t.file_.fd(), &st) != 0) return make_os_error(ErrorKind::Read, operation, path, "stat", errno);
   const uint64_t size = static_cast<uint64_t>(st.st_size);
   if (size < dbf::kHeaderSize) {
     return dbf::decode_layout({}, size, path, operation).error();
@@ -178,7 +168,7 @@ Status DbfTable::write_at(uint64_t offset, const char* bytes, size_t size, const
     ssize_t put = pwrite(file_.fd(), bytes + done, size - done, static_cast<off_t>(offset + done));
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) {
-      Error e = os_error(ErrorKind::Write, operation_, file_.path(), what, put < 0 ? errno : EIO);
+      Error e = make_os_error(ErrorKind::Write, operation_, file_.path(), what, put < 0 ? errno : EIO);
       return e;
     }
     done += static_cast<size_t>(put);
@@ -232,7 +222,7 @@ Result<uint32_t> DbfTable::append_records(std::string rows, uint32_t count) {
   const uint64_t end = at + rows.size();
   if (size_ > end) {  // bytes beyond the old count, tolerated at open, go now
     if (ftruncate(file_.fd(), static_cast<off_t>(end)) != 0)
-      return os_error(ErrorKind::Write, operation_, file_.path(), "truncate", errno);
+      return make_os_error(ErrorKind::Write, operation_, file_.path(), "truncate", errno);
   }
   if (!mapped_) {
     copy_.resize(static_cast<size_t>(end));  // grows geometrically
@@ -295,8 +285,8 @@ Result<uint32_t> DbfTable::append(const std::vector<Value>& values) {
 Status DbfTable::flush() {
   if (!file_.is_open()) return {};
   if (mapped_ && data_ && msync(data_, size_, MS_SYNC) != 0)
-    return os_error(ErrorKind::Write, operation_, file_.path(), "msync", errno);
-  if (fsync(file_.fd()) != 0) return os_error(ErrorKind::Write, operation_, file_.path(), "fsync", errno);
+    return make_os_error(ErrorKind::Write, operation_, file_.path(), "msync", errno);
+  if (fsync(file_.fd()) != 0) return make_os_error(ErrorKind::Write, operation_, file_.path(), "fsync", errno);
   return {};
 }
 

@@ -15,16 +15,6 @@
 namespace lb::table {
 namespace {
 
-Error os_error(ErrorKind kind, const std::string& operation, const std::string& path, const char* what, int err) {
-  Error e;
-  e.kind = kind;
-  e.operation = operation;
-  e.file = path;
-  e.os_error = err;
-  e.detail = std::string(what) + ": " + std::strerror(err);
-  return e;
-}
-
 std::string folder_of(const std::string& path) {
   const auto slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -84,11 +74,11 @@ Status write_file(const std::string& path, std::string_view expression, int key_
                   const std::string& operation) {
   std::string temp;
   const int fd = create_temp(path, temp);
-  if (fd < 0) return os_error(ErrorKind::Create, operation, path, "create", errno);
+  if (fd < 0) return make_os_error(ErrorKind::Create, operation, path, "create", errno);
   auto fail = [&](ErrorKind kind, const char* what, int err) {
     ::close(fd);
     ::unlink(temp.c_str());
-    return os_error(kind, operation, path, what, err);
+    return make_os_error(kind, operation, path, what, err);
   };
   int write_error = 0;
   // The disk starts on each few megabytes as soon as they are written, while
@@ -117,12 +107,12 @@ Status write_file(const std::string& path, std::string_view expression, int key_
   if (::close(fd) != 0) {
     const int err = errno;
     ::unlink(temp.c_str());
-    return os_error(ErrorKind::Write, operation, path, "close", err);
+    return make_os_error(ErrorKind::Write, operation, path, "close", err);
   }
   if (::rename(temp.c_str(), path.c_str()) != 0) {
     const int err = errno;
     ::unlink(temp.c_str());
-    return os_error(ErrorKind::Create, operation, path, "rename", err);
+    return make_os_error(ErrorKind::Create, operation, path, "rename", err);
   }
   // Make the new name durable too; the file itself is already on disk.
   const int dir = ::open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -195,7 +185,7 @@ Result<NtxIndex> NtxIndex::open(const std::string& path, const std::string& oper
 
   const int fd = file->fd();
   struct stat st {};
-  if (::fstat(fd, &st) != 0) return os_error(ErrorKind::Read, operation, path, "stat", errno);
+  if (::fstat(fd, &st) != 0) return make_os_error(ErrorKind::Read, operation, path, "stat", errno);
   auto corrupt = [&](std::string detail) {
     Error e;
     e.kind = ErrorKind::Corrupt;
@@ -214,7 +204,7 @@ Result<NtxIndex> NtxIndex::open(const std::string& path, const std::string& oper
     const ssize_t r = ::pread(fd, image.data() + got, image.size() - got, static_cast<off_t>(got));
     if (r < 0) {
       if (errno == EINTR) continue;
-      return os_error(ErrorKind::Read, operation, path, "read", errno);
+      return make_os_error(ErrorKind::Read, operation, path, "read", errno);
     }
     if (r == 0) break;  // shrunk under us: the decoder reports the short size
     got += static_cast<size_t>(r);
