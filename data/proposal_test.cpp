@@ -1,11 +1,8 @@
 #include "data/proposal.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+
+#include "tests/support/other_process_lock.h"
 
 #include "runtime/console/headless_terminal.h"
 #include "runtime/keys/key_codes.h"
@@ -123,29 +120,13 @@ TEST(Abre, AsksWhileTheFileIsHeldAndStopsOnNo) {
 TEST(Abre, RetrySucceedsOnceAnotherProcessLetsGo) {
   testing::ProgramHarness h;
   h.dir().write("DA12305.DBF", small_proposal());
-  int ready[2], release[2];
-  ASSERT_EQ(pipe(ready), 0);
-  ASSERT_EQ(pipe(release), 0);
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    int fd = open("DA12305.DBF", O_RDWR);
-    char c = (fd >= 0 && flock(fd, LOCK_EX) == 0) ? 'y' : 'n';
-    if (write(ready[1], &c, 1) != 1) _exit(2);
-    if (read(release[0], &c, 1) < 0) _exit(2);
-    _exit(0);
-  }
-  char c = 0;
-  ASSERT_EQ(read(ready[0], &c, 1), 1);
-  ASSERT_EQ(c, 'y');
+  lb::testing::OtherProcessHolding other(h.dir().file("DA12305.DBF"), lb::testing::LockKind::Both);
+  ASSERT_TRUE(other.held());
   std::string prompt_seen;
   constexpr int kLetGo = 300;  // a key bound to let the other process go
   h.rt().keyboard.set_hot_key(kLetGo, [&](const keys::HotKeyContext&) {
     prompt_seen = h.text_at(23, 11, 37);
-    char go = 'g';
-    EXPECT_EQ(write(release[1], &go, 1), 1);
-    int status = 0;
-    waitpid(child, &status, 0);
+    other.release();
   });
   h.key(kLetGo);
   h.key('S');
@@ -153,7 +134,6 @@ TEST(Abre, RetrySucceedsOnceAnotherProcessLetsGo) {
   EXPECT_EQ(prompt_seen, "Arquivo sendo usado. Repete (S/N)?  S");
   EXPECT_TRUE(h.rt().tables.area().used());
   EXPECT_EQ(h.text_at(23, 10, 50), std::string(50, ' '));
-  for (int fd : {ready[0], ready[1], release[0], release[1]}) close(fd);
 }
 
 TEST(WorkingIndexes, EachOperationGetsItsKeys) {

@@ -1,6 +1,8 @@
 #include "runtime/table/dbf_table.h"
 
 #include <gtest/gtest.h>
+
+#include "tests/support/other_process_lock.h"
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <fcntl.h>
@@ -198,31 +200,15 @@ TEST_F(DbfTableTest, HeldFileIsInUse) {
     ASSERT_FALSE(second);
     EXPECT_EQ(second.error().kind, ErrorKind::InUse);
   }
-  int ready[2], release[2];
-  ASSERT_EQ(pipe(ready), 0);
-  ASSERT_EQ(pipe(release), 0);
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    int fd = ::open(path_.c_str(), O_RDWR);
-    char c = (fd >= 0 && flock(fd, LOCK_EX) == 0) ? 'y' : 'n';
-    (void)!write(ready[1], &c, 1);
-    (void)!read(release[0], &c, 1);
-    _exit(0);
-  }
-  char c = 0;
-  ASSERT_EQ(read(ready[0], &c, 1), 1);
-  ASSERT_EQ(c, 'y');
+  lb::testing::OtherProcessHolding other(path_, lb::testing::LockKind::Flock);
+  ASSERT_TRUE(other.held());
   auto held = DbfTable::open(path_);
   EXPECT_FALSE(held);
   if (!held) {
     EXPECT_EQ(held.error().kind, ErrorKind::InUse);
   }
-  (void)!write(release[1], "x", 1);
-  int status = 0;
-  waitpid(child, &status, 0);
+  other.release();
   EXPECT_TRUE(DbfTable::open(path_));
-  for (int fd : {ready[0], ready[1], release[0], release[1]}) close(fd);
 }
 
 }  // namespace

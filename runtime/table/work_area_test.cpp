@@ -1,6 +1,8 @@
 #include "runtime/table/work_area.h"
 
 #include <gtest/gtest.h>
+
+#include "tests/support/other_process_lock.h"
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <fcntl.h>
@@ -274,30 +276,14 @@ TEST_F(WorkAreaTest, OpenFailuresAreErrorsButAHeldFileIsNeterr) {
   ASSERT_TRUE(other.close());
 
   // Another process holds the file with flock.
-  int ready[2], release[2];
-  ASSERT_EQ(pipe(ready), 0);
-  ASSERT_EQ(pipe(release), 0);
-  const std::string path = dir_.file("da12305.dbf");
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    int fd = ::open(path.c_str(), O_RDWR);
-    char c = (fd >= 0 && flock(fd, LOCK_EX) == 0) ? 'y' : 'n';
-    (void)!write(ready[1], &c, 1);
-    (void)!read(release[0], &c, 1);
-    _exit(0);
-  }
-  char c = 0;
-  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  lb::testing::OtherProcessHolding holder(dir_.file("da12305.dbf"), lb::testing::LockKind::Flock);
+  ASSERT_TRUE(holder.held());
   ASSERT_TRUE(area_.use("DA12305.DBF", dir_.path()));
   EXPECT_TRUE(area_.neterr());
-  (void)!write(release[1], "x", 1);
-  int status = 0;
-  waitpid(child, &status, 0);
+  holder.release();
   ASSERT_TRUE(area_.use("DA12305.DBF", dir_.path()));
   EXPECT_FALSE(area_.neterr()) << "each open clears the flag";
   EXPECT_TRUE(area_.used());
-  for (int fd : {ready[0], ready[1], release[0], release[1]}) close(fd);
 
   // Opening again in the same area closes the previous table first.
   ASSERT_TRUE(area_.create_index("compi", "composicao", dir_.path()));
