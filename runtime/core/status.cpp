@@ -19,6 +19,18 @@ const char* error_kind_name(ErrorKind kind) {
   return "Error";
 }
 
+Error make_error(ErrorKind kind, std::string operation, std::string file, std::string detail, bool can_retry,
+                 bool can_default) {
+  Error e;
+  e.kind = kind;
+  e.operation = std::move(operation);
+  e.file = std::move(file);
+  e.detail = std::move(detail);
+  e.can_retry = can_retry;
+  e.can_default = can_default;
+  return e;
+}
+
 Error make_os_error(ErrorKind kind, std::string operation, std::string file, const char* what, int err) {
   Error e;
   e.kind = kind;

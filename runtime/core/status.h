@@ -37,6 +37,10 @@ struct Error {
 
 const char* error_kind_name(ErrorKind kind);
 
+// An error with its detail and what the user may do about it.
+Error make_error(ErrorKind kind, std::string operation, std::string file, std::string detail, bool can_retry,
+                 bool can_default);
+
 // An error the operating system reported: the detail is "what: <errno text>"
 // (just "what" when err is 0). Retry allowed, no default.
 Error make_os_error(ErrorKind kind, std::string operation, std::string file, const char* what, int err);

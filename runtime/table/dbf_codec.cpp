@@ -30,25 +30,13 @@ void put_u32(std::string& b, size_t at, uint32_t v) {
   put_u16(b, at + 2, v >> 16);
 }
 
+// Retry allowed: the file may be replaced and tried again.
 Error corrupt(const std::string& file, const std::string& operation, const std::string& defect) {
-  Error e;
-  e.kind = ErrorKind::Corrupt;
-  e.operation = operation;
-  e.file = file;
-  e.detail = defect;
-  e.can_retry = true;  // the file may be replaced and tried again
-  return e;
+  return make_error(ErrorKind::Corrupt, operation, file, defect, /*can_retry=*/true, /*can_default=*/false);
 }
 
 Error argument(const std::string& file, const std::string& operation, const std::string& detail) {
-  Error e;
-  e.kind = ErrorKind::Argument;
-  e.operation = operation;
-  e.file = file;
-  e.detail = detail;
-  e.can_retry = false;
-  e.can_default = true;
-  return e;
+  return make_error(ErrorKind::Argument, operation, file, detail, /*can_retry=*/false, /*can_default=*/true);
 }
 
 bool name_char(char c) {

@@ -29,21 +29,9 @@ uint32_t get32(const char* p) {
   return get16(p) | get16(p + 2) << 16;
 }
 
-Error argument(std::string detail) {
-  Error e;
-  e.kind = ErrorKind::Argument;
-  e.detail = std::move(detail);
-  e.can_retry = false;
-  return e;
-}
+Error argument(std::string detail) { return make_error(ErrorKind::Argument, {}, {}, std::move(detail), false, false); }
 
-Error corrupt(std::string detail) {
-  Error e;
-  e.kind = ErrorKind::Corrupt;
-  e.detail = std::move(detail);
-  e.can_retry = false;
-  return e;
-}
+Error corrupt(std::string detail) { return make_error(ErrorKind::Corrupt, {}, {}, std::move(detail), false, false); }
 
 std::string at(size_t offset) { return "page at offset " + std::to_string(offset); }
 

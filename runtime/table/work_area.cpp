@@ -11,16 +11,10 @@ namespace {
 
 constexpr uint32_t kNotIndexed = std::numeric_limits<uint32_t>::max();
 
+// Going on leaves the area as it was, so Default is always possible.
 Error area_error(ErrorKind kind, const std::string& operation, const std::string& file, const std::string& detail,
                  bool can_retry = false) {
-  Error e;
-  e.kind = kind;
-  e.operation = operation;
-  e.file = file;
-  e.detail = detail;
-  e.can_retry = can_retry;
-  e.can_default = true;
-  return e;
+  return make_error(kind, operation, file, detail, can_retry, /*can_default=*/true);
 }
 
 std::string trim_blanks(std::string_view s) {
