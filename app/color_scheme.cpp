@@ -14,9 +14,9 @@ void load_color_scheme(Runtime& rt) {
     return;
   }
   const std::pair<const char*, const char*> defaults[] = {
-      {"C_MENSAGEM", "w/r,r/w"},   {"C_AVISO", "W/R,W/R"},   {"C_HELP", "b/w,w/b"},   {"C_EDICAO", "n/w+,w+/n"},
-      {"C_DESKTOP", "W/B,B/W"},    {"C_CONFIRMA", "w/b,b/w"}, {"C_MENUBAR", "n/w+,w+/n"},
-      {"C_STATUS", "n/w+,w+/n"},   {"C_EMPRESA", "w+/b,b/w+"}, {"C_RELAT", "w+/b,b/w+"},
+      {"C_MENSAGEM", "w/r,r/w"},  {"C_AVISO", "W/R,W/R"},    {"C_HELP", "b/w,w/b"},      {"C_EDICAO", "n/w+,w+/n"},
+      {"C_DESKTOP", "W/B,B/W"},   {"C_CONFIRMA", "w/b,b/w"}, {"C_MENUBAR", "n/w+,w+/n"}, {"C_STATUS", "n/w+,w+/n"},
+      {"C_EMPRESA", "w+/b,b/w+"}, {"C_RELAT", "w+/b,b/w+"},
   };
   for (auto& [name, value] : defaults) rt.vars.declare_public(name, std::string(value));
   rt.attempt([&] { return memvar::save_mem(rt.vars, kColorFile, "C_*", /*include=*/true); });

@@ -34,15 +34,23 @@ std::string make_keys(uint32_t count, Key which) {
     const uint32_t c = rng() % 3000;
     std::snprintf(comp, sizeof comp, "%02u.%03u.%04u-%u", c % 17, c % 211, c, c % 10);
     switch (which) {
-      case kOrcamentoComposicao: out.append(orc, 6).append(comp, 13); break;
-      case kComposicaoOrcamento: out.append(comp, 13).append(orc, 6); break;
-      case kOrcamentoNordemComposicao: out.append(orc, 6).append(ord, 4).append(comp, 13); break;
+      case kOrcamentoComposicao:
+        out.append(orc, 6).append(comp, 13);
+        break;
+      case kComposicaoOrcamento:
+        out.append(comp, 13).append(orc, 6);
+        break;
+      case kOrcamentoNordemComposicao:
+        out.append(orc, 6).append(ord, 4).append(comp, 13);
+        break;
     }
   }
   return out;
 }
 
-int key_size(Key which) { return which == kOrcamentoNordemComposicao ? 23 : 19; }
+int key_size(Key which) {
+  return which == kOrcamentoNordemComposicao ? 23 : 19;
+}
 
 std::string bench_path() {
   const char* dir = std::getenv("LUMBRAVE_BENCH_DIR");
@@ -97,12 +105,12 @@ void BM_IndexSortEncode(benchmark::State& state) {
     auto recnos = lb::table::ntx::sort_keys(keys.data(), k, count);
     for (auto& r : recnos) ++r;
     size_t bytes = 0;
-    auto s = lb::table::ntx::encode_ntx(
-        "K", k, 0, {keys.data(), recnos.data(), count, lb::table::ntx::KeyPlace::kByRecordNumber},
-        [&](std::string_view pages) {
-          bytes += pages.size();
-          return true;
-        });
+    auto s = lb::table::ntx::encode_ntx("K", k, 0,
+                                        {keys.data(), recnos.data(), count, lb::table::ntx::KeyPlace::kByRecordNumber},
+                                        [&](std::string_view pages) {
+                                          bytes += pages.size();
+                                          return true;
+                                        });
     benchmark::DoNotOptimize(bytes);
     if (!s.ok()) state.SkipWithError(s.error().message().c_str());
   }

@@ -22,8 +22,8 @@
 
 #include "data/money.h"
 #include "runtime/core/settings.h"
-#include "runtime/table/dbf_table.h"
 #include "runtime/table/dbf_codec.h"
+#include "runtime/table/dbf_table.h"
 #include "runtime/table/work_area.h"
 #include "runtime/text/format.h"
 
@@ -51,8 +51,8 @@ class TableFolder {
     auto it = made_.find(lines);
     if (it != made_.end()) return it->second ? name : "";
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
-    const std::string command = self + "/../mkproposal " + path_ + "/" + name + " --generate " +
-                                std::to_string(lines) + " --seed 11 >/dev/null";
+    const std::string command = self + "/../mkproposal " + path_ + "/" + name + " --generate " + std::to_string(lines) +
+                                " --seed 11 >/dev/null";
     const bool ok = !path_.empty() && std::system(command.c_str()) == 0;
     made_[lines] = ok;
     return ok ? name : "";
@@ -157,7 +157,7 @@ void BM_AppendOneAtATime(benchmark::State& state) {
   using lb::table::DbfField;
   using lb::table::FieldType;
   const std::vector<DbfField> fields = {
-      {"ORCAMENTO", FieldType::Character, 6, 0, 0},  {"NORDEM", FieldType::Character, 4, 0, 0},
+      {"ORCAMENTO", FieldType::Character, 6, 0, 0},   {"NORDEM", FieldType::Character, 4, 0, 0},
       {"COMPOSICAO", FieldType::Character, 13, 0, 0}, {"UNIDADE", FieldType::Character, 6, 0, 0},
       {"QUANTIDADE", FieldType::Numeric, 14, 2, 0},   {"VALOR", FieldType::Numeric, 14, 2, 0},
       {"BDI", FieldType::Numeric, 6, 2, 0},           {"BDIN", FieldType::Numeric, 6, 2, 0}};
@@ -170,8 +170,8 @@ void BM_AppendOneAtATime(benchmark::State& state) {
       return;
     }
     for (int64_t i = 0; i < state.range(0); ++i) {
-      const std::vector<lb::Value> line = {std::string("000123"), std::string("0001"), std::string("01.001.0001-0"),
-                                           std::string("m2"),     lb::Number{7.5, 14, 2},    lb::Number{12.34, 14, 2},
+      const std::vector<lb::Value> line = {std::string("000123"), std::string("0001"),    std::string("01.001.0001-0"),
+                                           std::string("m2"),     lb::Number{7.5, 14, 2}, lb::Number{12.34, 14, 2},
                                            lb::Number{25, 6, 2},  lb::Number{25.38, 6, 2}};
       if (!t->append(line)) {
         state.SkipWithError("append failed");
@@ -263,8 +263,6 @@ BENCHMARK(BM_OpenAndScanWithLineTotals)->Arg(10000)->Arg(100000)->Arg(1000000)->
 BENCHMARK(BM_ReadNumericField);
 BENCHMARK(BM_RewriteOneNumericField)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AppendOneAtATime)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BuildIndex)
-    ->ArgsProduct({{10000, 100000, 1000000}, {0, 1, 2}})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildIndex)->ArgsProduct({{10000, 100000, 1000000}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RandomSeeks)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeakMemory)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);

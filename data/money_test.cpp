@@ -110,7 +110,9 @@ TEST(TruncarProperty, MatchesExactDecimalReference) {
   EXPECT_LT(quick, n - n / 20);
 }
 
-bool same_bits(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
+bool same_bits(double a, double b) {
+  return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
+}
 
 // Amounts a few ULPs from a half-unit of the last place (after the move by
 // VALTRUNC), beyond 16 significant digits, or not numbers at all are left to
@@ -133,7 +135,7 @@ TEST(TruncarQuick, LeavesBoundariesToTheText) {
       {std::nextafter(std::nextafter(1.23999, 0.0), 0.0), 18, 2, false},
       {12.999, 18, 0, false},
       {-1.23001, 18, 2, false},  // -1.235 after the move
-      {1e13, 18, 2, false},                 // the 16-digit limit is near
+      {1e13, 18, 2, false},      // the 16-digit limit is near
       {-1e13, 18, 2, false},
       {std::nan(""), 18, 2, false},
       {INFINITY, 18, 2, false},

@@ -15,7 +15,9 @@ std::string proposal_file_name(std::string_view number) {
   return name;
 }
 
-bool FILE(std::string_view name) { return platform::file_exists(name); }
+bool FILE(std::string_view name) {
+  return platform::file_exists(name);
+}
 
 bool ABRE(Runtime& rt, const std::string& VR_ARQUIVO) {
   std::string VR_TENTAR = "S";
@@ -58,7 +60,9 @@ Status build_entry_indexes(Runtime& rt) {
   return compi.ok() ? indice : compi;
 }
 
-Status build_report_index(Runtime& rt) { return create(rt, kIndiceName, kIndiceReportKey); }
+Status build_report_index(Runtime& rt) {
+  return create(rt, kIndiceName, kIndiceReportKey);
+}
 
 Status switch_index(Runtime& rt, const std::string& name) {
   table::WorkArea& area = rt.tables.area();

@@ -2,11 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/other_process_lock.h"
-
 #include "runtime/console/headless_terminal.h"
 #include "runtime/keys/key_codes.h"
 #include "runtime/table/dbf_test_fixture.h"
+#include "tests/support/other_process_lock.h"
 #include "tests/support/program_harness.h"
 
 namespace lb::data {
@@ -17,9 +16,10 @@ using table::testing::proposal_fields;
 using table::testing::proposal_record;
 
 std::string small_proposal() {
-  return dbf_image(proposal_fields(), {proposal_record("0002", "001", "02.010.0005-1", "1.00", "0.00", "25.00", "0.00"),
-                                       proposal_record("0001", "002", "01.001.0001-0", "2.00", "0.00", "25.00", "0.00"),
-                                       proposal_record("0001", "001", "02.010.0005-1", "3.00", "0.00", "25.00", "0.00")});
+  return dbf_image(proposal_fields(),
+                   {proposal_record("0002", "001", "02.010.0005-1", "1.00", "0.00", "25.00", "0.00"),
+                    proposal_record("0001", "002", "01.001.0001-0", "2.00", "0.00", "25.00", "0.00"),
+                    proposal_record("0001", "001", "02.010.0005-1", "3.00", "0.00", "25.00", "0.00")});
 }
 
 TEST(ProposalFileName, BuildsTheNameOrNamesNoFile) {
@@ -28,10 +28,7 @@ TEST(ProposalFileName, BuildsTheNameOrNamesNoFile) {
     std::string name;
   };
   const Case cases[] = {
-      {"A12305", "DA12305.DBF"},
-      {"a12305", "Da12305.DBF"},
-      {"A 23 05", "DA 23 05.DBF"},
-      {"A12/05", ""},
+      {"A12305", "DA12305.DBF"},        {"a12305", "Da12305.DBF"}, {"A 23 05", "DA 23 05.DBF"}, {"A12/05", ""},
       {std::string("A12\0005", 6), ""},
   };
   for (const auto& c : cases) EXPECT_EQ(proposal_file_name(c.number), c.name) << c.number;
@@ -57,7 +54,7 @@ TEST(Bloqueia, TriesEveryHalfSecondForTheTimeGiven) {
     double waited;
   };
   const Case cases[] = {
-      {5, true, true, 0.0},  {5, false, false, 5.0}, {1.2, false, false, 1.5},
+      {5, true, true, 0.0},     {5, false, false, 5.0}, {1.2, false, false, 1.5},
       {0.1, false, false, 0.5}, {0, false, false, 0.0}, {-1, false, false, 0.0},
   };
   for (const auto& c : cases) {

@@ -3,6 +3,8 @@
 namespace lb::entry {
 
 // Not built yet: returns at once to the main menu.
-void ANEXOD(Runtime& rt) { (void)rt; }
+void ANEXOD(Runtime& rt) {
+  (void)rt;
+}
 
 }  // namespace lb::entry

@@ -41,8 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The decoder promised that the count's records lie inside the image.
   if (l.header_length + static_cast<uint64_t>(l.record_count) * l.record_length > size) std::abort();
   for (uint32_t r = 0; r < l.record_count; ++r) {
-    const std::string_view rec = image.substr(l.header_length + static_cast<size_t>(r) * l.record_length,
-                                              l.record_length);
+    const std::string_view rec =
+        image.substr(l.header_length + static_cast<size_t>(r) * l.record_length, l.record_length);
     if (rec[0] != ' ' && rec[0] != '*') std::abort();
     for (const DbfField& f : l.fields) {
       if (static_cast<size_t>(f.offset) + static_cast<size_t>(f.width) > rec.size()) std::abort();

@@ -3,6 +3,8 @@
 namespace lb::reports {
 
 // Not built yet: returns at once to the main menu.
-void RELAT1(Runtime& rt) { (void)rt; }
+void RELAT1(Runtime& rt) {
+  (void)rt;
+}
 
 }  // namespace lb::reports

@@ -68,8 +68,8 @@ int dump_table(const std::string& path, const std::string& image, uint32_t& coun
   const auto& l = *layout;
   for (const auto& w : l.warnings) std::cerr << "dbfdump: warning: " << path << ": " << w << "\n";
   std::printf("table %s\n", path.c_str());
-  std::printf("version 0x%02X, %u records, header length %u, record length %u, last update %04d-%02d-%02d\n",
-              l.version, l.record_count, l.header_length, l.record_length, l.year, l.month, l.day);
+  std::printf("version 0x%02X, %u records, header length %u, record length %u, last update %04d-%02d-%02d\n", l.version,
+              l.record_count, l.header_length, l.record_length, l.year, l.month, l.day);
   std::printf("fields %zu\n", l.fields.size());
   for (const auto& f : l.fields)
     std::printf("%-10s %c %3d %d\n", f.name.c_str(), static_cast<char>(f.type), f.width, f.decimals);

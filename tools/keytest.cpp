@@ -1,11 +1,11 @@
 // keytest: shows, for every key pressed on this terminal, the bytes it sends
 // and the key code the program's key decoder makes of them. For the user
 // whose key "does nothing". Esc twice, or Ctrl+C, ends it.
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
-#include <fcntl.h>
 
 #include <cerrno>
 #include <cmath>

@@ -12,7 +12,6 @@
 // with "*" is marked deleted and the "*" is dropped. Cells may be quoted with
 // double quotes ("" inside a quoted cell is one quote). OUT must not exist.
 
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -125,10 +124,9 @@ std::vector<std::string> split_csv_line(const std::string& line) {
 
 bool marks_deleted(std::string cell) {
   for (char& c : cell) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return cell == "*" || cell == "1" || cell == "x" || cell == "y" || cell == "yes" || cell == "true" ||
-         cell == "s" || cell == "sim";
+  return cell == "*" || cell == "1" || cell == "x" || cell == "y" || cell == "yes" || cell == "true" || cell == "s" ||
+         cell == "sim";
 }
-
 
 // Deterministic pseudo-random numbers (splitmix64), so that a seed always
 // gives the same table.
@@ -204,8 +202,7 @@ std::vector<Row> generate_rows(long count, uint64_t seed, const std::vector<Fiel
     const long line = i % per_budget + 1;
     std::string orc(1, static_cast<char>('A' + budget % 26));
     if (orcamento_digits > 0)
-      orc += zero_padded(static_cast<uint64_t>(12305 + budget / 26) % power_of_ten(orcamento_digits),
-                         orcamento_digits);
+      orc += zero_padded(static_cast<uint64_t>(12305 + budget / 26) % power_of_ten(orcamento_digits), orcamento_digits);
     std::string nordem = zero_padded(static_cast<uint64_t>(line) % power_of_ten(nordem_digits), nordem_digits);
     const uint64_t comp = rnd.below(pool);
     Random by_code(comp * 7919 + seed);
@@ -215,7 +212,7 @@ std::vector<Row> generate_rows(long count, uint64_t seed, const std::vector<Fiel
     if (rnd.below(40) == 0) rate = kRates[(budget + 1) % 5];
     Row row;
     row.deleted = rnd.below(200) == 0;
-    row.cells = {orc, nordem, composition_code(comp), kUnits[comp % 8], money_text(quantity), money_text(price),
+    row.cells = {orc,  nordem, composition_code(comp), kUnits[comp % 8], money_text(quantity), money_text(price),
                  rate, "0.00"};
     row.cells.resize(fields.size());
     rows.push_back(std::move(row));
@@ -474,8 +471,8 @@ int main(int argc, char** argv) {
         }
       }
       if (!fits) {
-        std::cerr << "mkproposal: row " << r + 1 << ", field " << table.fields()[i].name << " (\""
-                  << rows[r].cells[i] << "\"): " << why << "\n";
+        std::cerr << "mkproposal: row " << r + 1 << ", field " << table.fields()[i].name << " (\"" << rows[r].cells[i]
+                  << "\"): " << why << "\n";
         table.close(today);
         ::unlink(o.out.c_str());
         return 1;

@@ -3,6 +3,8 @@
 namespace lb::ui {
 
 // Not built yet: F1 shows nothing.
-void AJUDA(Runtime& rt) { (void)rt; }
+void AJUDA(Runtime& rt) {
+  (void)rt;
+}
 
 }  // namespace lb::ui

@@ -106,10 +106,9 @@ void AnsiWriter::set_rendition(std::string& out, const Rendition& r) {
     if (!params.empty()) params.push_back(';');
     append_int(params, code);
   };
-  const bool flag_dropped =
-      rendition_ && ((rendition_->bold && !r.bold) || (rendition_->blink && !r.blink) ||
-                     (rendition_->reverse && !r.reverse) || (rendition_->fg >= 0 && r.fg < 0) ||
-                     (rendition_->bg >= 0 && r.bg < 0));
+  const bool flag_dropped = rendition_ && ((rendition_->bold && !r.bold) || (rendition_->blink && !r.blink) ||
+                                           (rendition_->reverse && !r.reverse) || (rendition_->fg >= 0 && r.fg < 0) ||
+                                           (rendition_->bg >= 0 && r.bg < 0));
   if (!rendition_ || flag_dropped) {
     add(0);
     if (r.bold) add(1);

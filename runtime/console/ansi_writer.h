@@ -62,10 +62,10 @@ class AnsiWriter {
 
   ColorMode mode_;
   int origin_row_, origin_col_;
-  std::optional<Screen> last_;           // what the terminal shows, when known
-  std::optional<Pos> cursor_;            // where the terminal's cursor is, when known
-  std::optional<Rendition> rendition_;   // the SGR state in force, when known
-  std::optional<bool> cursor_shown_;     // the cursor's visibility, when known
+  std::optional<Screen> last_;          // what the terminal shows, when known
+  std::optional<Pos> cursor_;           // where the terminal's cursor is, when known
+  std::optional<Rendition> rendition_;  // the SGR state in force, when known
+  std::optional<bool> cursor_shown_;    // the cursor's visibility, when known
 };
 
 }  // namespace lb::console

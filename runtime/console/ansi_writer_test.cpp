@@ -82,19 +82,43 @@ const DiffCase kDiffCases[] = {
     {"foreground only", [](Screen& s) { s.put(0, 3, "ab", 0x0E); }, "\x1b[1;4H\x1b[93mab"},
     {"background only", [](Screen& s) { s.put(0, 3, "a", 0x47); }, "\x1b[1;4H\x1b[41ma"},
     {"both colours", [](Screen& s) { s.put(0, 3, "a", 0xF1); }, "\x1b[1;4H\x1b[34;107ma"},
-    {"short gap rewritten", [](Screen& s) { s.put(0, 3, "a", 0x07); s.put(0, 6, "b", 0x07); },
+    {"short gap rewritten",
+     [](Screen& s) {
+       s.put(0, 3, "a", 0x07);
+       s.put(0, 6, "b", 0x07);
+     },
      "\x1b[1;4Ha  b"},
-    {"long gap skipped", [](Screen& s) { s.put(0, 3, "a", 0x07); s.put(0, 20, "b", 0x07); },
+    {"long gap skipped",
+     [](Screen& s) {
+       s.put(0, 3, "a", 0x07);
+       s.put(0, 20, "b", 0x07);
+     },
      "\x1b[1;4Ha\x1b[16Cb"},
     {"gap in other colours skipped",
-     [](Screen& s) { s.put(0, 3, "a", 0x07); s.put(0, 6, "b", 0x07); s.put(0, 4, "  ", 0x17); },
+     [](Screen& s) {
+       s.put(0, 3, "a", 0x07);
+       s.put(0, 6, "b", 0x07);
+       s.put(0, 4, "  ", 0x17);
+     },
      "\x1b[1;4Ha\x1b[44m  \x1b[40mb"},
-    {"next row by CR LF", [](Screen& s) { s.put(3, 3, "a", 0x07); s.put(4, 0, "b", 0x07); },
+    {"next row by CR LF",
+     [](Screen& s) {
+       s.put(3, 3, "a", 0x07);
+       s.put(4, 0, "b", 0x07);
+     },
      "\x1b[4;4Ha\r\nb"},
-    {"last column then next row", [](Screen& s) { s.put(3, 79, "a", 0x07); s.put(4, 0, "b", 0x07); },
+    {"last column then next row",
+     [](Screen& s) {
+       s.put(3, 79, "a", 0x07);
+       s.put(4, 0, "b", 0x07);
+     },
      "\x1b[4;80Ha\x1b[5Hb"},
     {"code page 437 to UTF-8", [](Screen& s) { s.put(0, 0, "\x87\xB0\xDB", 0x07); }, "\x1b[Hç░█"},
-    {"cursor shown at its place", [](Screen& s) { s.set_cursor(5, 10); s.set_cursor_visible(true); },
+    {"cursor shown at its place",
+     [](Screen& s) {
+       s.set_cursor(5, 10);
+       s.set_cursor_visible(true);
+     },
      "\x1b[6;11H" + kShow},
 };
 
@@ -108,12 +132,12 @@ TEST_P(AnsiWriterDiff, SendsOnlyTheChange) {
   EXPECT_EQ(w.render(s), GetParam().bytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, AnsiWriterDiff, ::testing::ValuesIn(kDiffCases),
-                         [](const auto& info) {
-                           std::string n = info.param.name;
-                           for (char& c : n) if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, AnsiWriterDiff, ::testing::ValuesIn(kDiffCases), [](const auto& info) {
+  std::string n = info.param.name;
+  for (char& c : n)
+    if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+  return n;
+});
 
 TEST(AnsiWriterCursor, ShownCursorIsHiddenWhileDrawingAndShownAgain) {
   AnsiWriter w(ColorMode::kColor16);
@@ -157,10 +181,8 @@ INSTANTIATE_TEST_SUITE_P(
         RenditionCase{0x07, ColorMode::kColor16, {37, 40}}, RenditionCase{0x17, ColorMode::kColor16, {37, 44}},
         RenditionCase{0x08, ColorMode::kColor16, {90, 40}}, RenditionCase{0x4F, ColorMode::kColor16, {97, 41}},
         RenditionCase{0x26, ColorMode::kColor16, {33, 42}}, RenditionCase{0x35, ColorMode::kColor16, {35, 46}},
-        RenditionCase{0xE9, ColorMode::kColor16, {94, 103}},
-        RenditionCase{0x0F, ColorMode::kLinux, {37, 40, true}},
-        RenditionCase{0x9E, ColorMode::kLinux, {33, 44, true, true}},
-        RenditionCase{0x17, ColorMode::kLinux, {37, 44}},
+        RenditionCase{0xE9, ColorMode::kColor16, {94, 103}}, RenditionCase{0x0F, ColorMode::kLinux, {37, 40, true}},
+        RenditionCase{0x9E, ColorMode::kLinux, {33, 44, true, true}}, RenditionCase{0x17, ColorMode::kLinux, {37, 44}},
         // monochrome: highlight and entry fields stay visible
         RenditionCase{0x07, ColorMode::kMonochrome, {}}, RenditionCase{0x17, ColorMode::kMonochrome, {}},
         RenditionCase{0x70, ColorMode::kMonochrome, {-1, -1, false, false, true}},
@@ -272,24 +294,44 @@ class PlaybackTerminal {
     }
     const int n = p.empty() || p[0] == 0 ? 1 : p[0];
     switch (final) {
-      case 'H': row_ = n - 1; col_ = p.size() > 1 && p[1] > 0 ? p[1] - 1 : 0; break;
-      case 'A': row_ -= n; break;
-      case 'B': row_ += n; break;
-      case 'C': col_ += n; break;
-      case 'D': col_ -= n; break;
-      case 'G': col_ = n - 1; break;
+      case 'H':
+        row_ = n - 1;
+        col_ = p.size() > 1 && p[1] > 0 ? p[1] - 1 : 0;
+        break;
+      case 'A':
+        row_ -= n;
+        break;
+      case 'B':
+        row_ += n;
+        break;
+      case 'C':
+        col_ += n;
+        break;
+      case 'D':
+        col_ -= n;
+        break;
+      case 'G':
+        col_ = n - 1;
+        break;
       case 'J':
         for (auto& cell : cells_) cell = {" ", sgr_};
         break;
       case 'm':
         for (int code : p) {
-          if (code == 0) sgr_ = Rendition{};
-          else if (code == 1) sgr_.bold = true;
-          else if (code == 5) sgr_.blink = true;
-          else if (code == 7) sgr_.reverse = true;
-          else if ((code >= 30 && code <= 37) || (code >= 90 && code <= 97)) sgr_.fg = code;
-          else if ((code >= 40 && code <= 47) || (code >= 100 && code <= 107)) sgr_.bg = code;
-          else return false;
+          if (code == 0)
+            sgr_ = Rendition{};
+          else if (code == 1)
+            sgr_.bold = true;
+          else if (code == 5)
+            sgr_.blink = true;
+          else if (code == 7)
+            sgr_.reverse = true;
+          else if ((code >= 30 && code <= 37) || (code >= 90 && code <= 97))
+            sgr_.fg = code;
+          else if ((code >= 40 && code <= 47) || (code >= 100 && code <= 107))
+            sgr_.bg = code;
+          else
+            return false;
         }
         break;
       default:

@@ -17,11 +17,20 @@ uint8_t parse_side(std::string_view side) {
       continue;
     }
     switch (c) {
-      case 'B': colour |= 1; break;
-      case 'G': colour |= 2; break;
-      case 'R': colour |= 4; break;
-      case 'W': colour |= 7; break;
-      default: break;  // N, blanks, U, I, X, "+", "*" and anything else
+      case 'B':
+        colour |= 1;
+        break;
+      case 'G':
+        colour |= 2;
+        break;
+      case 'R':
+        colour |= 4;
+        break;
+      case 'W':
+        colour |= 7;
+        break;
+      default:
+        break;  // N, blanks, U, I, X, "+", "*" and anything else
     }
   }
   if (number >= 0) colour = static_cast<uint8_t>(colour | (number & 15));

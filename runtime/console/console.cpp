@@ -10,7 +10,9 @@ std::string Console::set_color(std::string_view spec) {
   return old;
 }
 
-void Console::say(double row, double col, std::string_view text) { say(row, col, text, standard()); }
+void Console::say(double row, double col, std::string_view text) {
+  say(row, col, text, standard());
+}
 
 void Console::say(double row, double col, std::string_view text, uint8_t attr) {
   int r = coord(row), c = coord(col);
@@ -35,7 +37,9 @@ void Console::box(double top, double left, double bottom, double right, int fram
   box(top, left, bottom, right, frame_number == 2 ? kFrameDouble : kFrameSingle);
 }
 
-void Console::set_pos(double row, double col) { screen_.set_cursor(coord(row), coord(col)); }
+void Console::set_pos(double row, double col) {
+  screen_.set_cursor(coord(row), coord(col));
+}
 
 std::string Console::save_screen(double top, double left, double bottom, double right) const {
   return screen_.save(coord(top), coord(left), coord(bottom), coord(right));

@@ -13,7 +13,11 @@ TEST(Screen, SaveLayoutIsCharacterThenAttributeRowByRow) {
   s.put(2, 3, "AB", 0x1E);
   s.put(3, 3, "C", 0x08);
   std::string saved = s.save(2, 3, 3, 4);
-  EXPECT_EQ(saved, std::string("A\x1E" "B\x1E" "C\x08" " \x07", 8));
+  EXPECT_EQ(saved, std::string("A\x1E"
+                               "B\x1E"
+                               "C\x08"
+                               " \x07",
+                               8));
   std::string edited = saved;
   for (size_t i = 1; i < edited.size(); i += 2) edited[i] = 8;  // the shadow's trick
   s.restore(2, 3, 3, 4, edited);
@@ -66,7 +70,7 @@ TEST(Colors, PairsLettersAndBrightness) {
   };
   const Case cases[] = {
       {"W/B", 0x17},   {"w/b", 0x17},  {"W+/B", 0x1F}, {"n/w+", 0x78}, {"w+/n", 0x0F}, {"bg+/N+", 0x0B},
-      {"W+/GR", 0x6F}, {"GR/W", 0x76}, {"rb/n", 0x05}, {"R/W*", 0xF4}, {"W/R", 0x47}, {"N/N", 0x00},
+      {"W+/GR", 0x6F}, {"GR/W", 0x76}, {"rb/n", 0x05}, {"R/W*", 0xF4}, {"W/R", 0x47},  {"N/N", 0x00},
       {"W", 0x07},     {"?x/B", 0x10}, {"15/1", 0x1F}, {"", 0x00},
   };
   for (const Case& c : cases) EXPECT_EQ(parse_color_pair(c.pair), c.attr) << c.pair;

@@ -31,9 +31,9 @@ namespace {
 // nothing but process-wide state, so this is the one piece of it; it is set
 // while a TtyTerminal is open and only ever read by restore_now().
 struct RestoreState {
-  std::atomic<int> raw_fd{-1};  // the tty while we hold it in raw mode, else -1
-  termios saved{};              // its settings as we found them
-  std::atomic<int> wake_fd{-1};  // write end of the resize self-pipe
+  std::atomic<int> raw_fd{-1};    // the tty while we hold it in raw mode, else -1
+  termios saved{};                // its settings as we found them
+  std::atomic<int> wake_fd{-1};   // write end of the resize self-pipe
   std::atomic<bool> open{false};  // a TtyTerminal exists
 };
 RestoreState g_restore;
@@ -121,8 +121,8 @@ bool locale_is_utf8() {
 }
 
 std::string too_small_notice(int cols, int rows) {
-  std::string text = "Terminal pequeno demais: precisa de 80x25, tem " + std::to_string(cols) + "x" +
-                     std::to_string(rows);
+  std::string text =
+      "Terminal pequeno demais: precisa de 80x25, tem " + std::to_string(cols) + "x" + std::to_string(rows);
   if (cols > 0 && text.size() > static_cast<size_t>(cols)) text.resize(static_cast<size_t>(cols));
   return text;
 }
@@ -344,7 +344,9 @@ std::optional<int> TtyTerminal::read_key(double timeout) {
   }
 }
 
-bool TtyTerminal::is_color() const { return state_->mode != ColorMode::kMonochrome; }
+bool TtyTerminal::is_color() const {
+  return state_->mode != ColorMode::kMonochrome;
+}
 
 void TtyTerminal::suspend() {
   State& s = *state_;

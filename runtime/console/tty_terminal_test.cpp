@@ -3,6 +3,7 @@
 #include "runtime/console/tty_terminal.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -10,8 +11,6 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
@@ -250,7 +249,7 @@ TEST(TtyTerminalPty, KeysThroughTheTerminal) {
   };
   const Step steps[] = {
       {"\x1b[1;5D", "KEY=26;"}, {"\x1b", "KEY=27;"}, {"\x1bOP", "KEY=28;"}, {"\r", "KEY=13;"},
-      {"\xc3\xa7", "KEY=135;"}, {"\x7f", "KEY=8;"},   {"\x1a", "KEY=26;"},
+      {"\xc3\xa7", "KEY=135;"}, {"\x7f", "KEY=8;"},  {"\x1a", "KEY=26;"},
   };
   for (const Step& step : steps) {
     const size_t mark = pty.output().size();
@@ -288,11 +287,11 @@ struct ModeCase {
 
 TEST(TtyTerminalColor, ModeFromEnvironment) {
   const ModeCase cases[] = {
-      {nullptr, "xterm", ColorMode::kColor16},       {nullptr, "xterm-256color", ColorMode::kColor16},
-      {nullptr, "screen", ColorMode::kColor16},      {nullptr, "tmux-256color", ColorMode::kColor16},
-      {nullptr, "linux", ColorMode::kLinux},         {nullptr, "linux-16color", ColorMode::kLinux},
-      {nullptr, "dumb", ColorMode::kMonochrome},     {nullptr, "", ColorMode::kMonochrome},
-      {nullptr, nullptr, ColorMode::kMonochrome},    {"", "xterm", ColorMode::kMonochrome},
+      {nullptr, "xterm", ColorMode::kColor16},    {nullptr, "xterm-256color", ColorMode::kColor16},
+      {nullptr, "screen", ColorMode::kColor16},   {nullptr, "tmux-256color", ColorMode::kColor16},
+      {nullptr, "linux", ColorMode::kLinux},      {nullptr, "linux-16color", ColorMode::kLinux},
+      {nullptr, "dumb", ColorMode::kMonochrome},  {nullptr, "", ColorMode::kMonochrome},
+      {nullptr, nullptr, ColorMode::kMonochrome}, {"", "xterm", ColorMode::kMonochrome},
       {"1", "linux", ColorMode::kMonochrome},
   };
   for (const auto& c : cases) {

@@ -5,6 +5,8 @@
 
 namespace lb {
 
-inline int coord(double v) { return static_cast<int>(v); }
+inline int coord(double v) {
+  return static_cast<int>(v);
+}
 
 }  // namespace lb

@@ -6,15 +6,24 @@ namespace lb {
 
 const char* error_kind_name(ErrorKind kind) {
   switch (kind) {
-    case ErrorKind::Open: return "Open error";
-    case ErrorKind::Create: return "Create error";
-    case ErrorKind::Read: return "Read error";
-    case ErrorKind::Write: return "Write error";
-    case ErrorKind::Corrupt: return "Corruption detected";
-    case ErrorKind::DataWidth: return "Data width error";
-    case ErrorKind::InUse: return "File in use";
-    case ErrorKind::Lock: return "Lock failure";
-    case ErrorKind::Argument: return "Argument error";
+    case ErrorKind::Open:
+      return "Open error";
+    case ErrorKind::Create:
+      return "Create error";
+    case ErrorKind::Read:
+      return "Read error";
+    case ErrorKind::Write:
+      return "Write error";
+    case ErrorKind::Corrupt:
+      return "Corruption detected";
+    case ErrorKind::DataWidth:
+      return "Data width error";
+    case ErrorKind::InUse:
+      return "File in use";
+    case ErrorKind::Lock:
+      return "Lock failure";
+    case ErrorKind::Argument:
+      return "Argument error";
   }
   return "Error";
 }

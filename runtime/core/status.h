@@ -24,11 +24,11 @@ enum class ErrorKind {
 // One error: what went wrong, in which operation, on which file.
 struct Error {
   ErrorKind kind = ErrorKind::Read;
-  std::string operation;  // e.g. "DBUSEAREA", "DBCREATEINDEX", "REPLACE"
-  std::string file;       // file name as the program named it, may be empty
-  std::string detail;     // human-readable detail, e.g. strerror text or the defect found
-  int os_error = 0;       // errno, when the OS reported the failure
-  bool can_retry = true;  // the operation may be tried again
+  std::string operation;     // e.g. "DBUSEAREA", "DBCREATEINDEX", "REPLACE"
+  std::string file;          // file name as the program named it, may be empty
+  std::string detail;        // human-readable detail, e.g. strerror text or the defect found
+  int os_error = 0;          // errno, when the OS reported the failure
+  bool can_retry = true;     // the operation may be tried again
   bool can_default = false;  // the caller can go on with a default result
 
   // One line naming the error, the operation and the file.
@@ -49,8 +49,8 @@ Error make_os_error(ErrorKind kind, std::string operation, std::string file, con
 template <class T>
 class Result {
  public:
-  Result(T value) : data_(std::move(value)) {}           // NOLINT: implicit by design
-  Result(Error error) : data_(std::move(error)) {}       // NOLINT
+  Result(T value) : data_(std::move(value)) {}      // NOLINT: implicit by design
+  Result(Error error) : data_(std::move(error)) {}  // NOLINT
   bool ok() const { return data_.index() == 0; }
   explicit operator bool() const { return ok(); }
   T& value() { return std::get<0>(data_); }

@@ -27,8 +27,14 @@ struct Nil {};
 // Character values are code page 437 bytes.
 using Value = std::variant<Nil, std::string, Number, bool, Date>;
 
-inline bool is_nil(const Value& v) { return std::holds_alternative<Nil>(v); }
-inline bool is_string(const Value& v) { return std::holds_alternative<std::string>(v); }
-inline bool is_number(const Value& v) { return std::holds_alternative<Number>(v); }
+inline bool is_nil(const Value& v) {
+  return std::holds_alternative<Nil>(v);
+}
+inline bool is_string(const Value& v) {
+  return std::holds_alternative<std::string>(v);
+}
+inline bool is_number(const Value& v) {
+  return std::holds_alternative<Number>(v);
+}
 
 }  // namespace lb

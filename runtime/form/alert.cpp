@@ -11,9 +11,13 @@ namespace {
 constexpr int kButtonGap = 2;  // blanks between two choices
 constexpr int kMargin = 2;     // border and one blank on each side
 
-char upper_ascii(unsigned char c) { return static_cast<char>((c >= 'a' && c <= 'z') ? c - 32 : c); }
+char upper_ascii(unsigned char c) {
+  return static_cast<char>((c >= 'a' && c <= 'z') ? c - 32 : c);
+}
 
-std::string button(const std::string& choice) { return " " + choice + " "; }
+std::string button(const std::string& choice) {
+  return " " + choice + " ";
+}
 
 int buttons_width(const std::vector<std::string>& choices) {
   int width = 0;
@@ -146,13 +150,23 @@ int Alert::run() {
     if (rt_.keyboard.run_hot_key(key, keys::HotKeyContext{"ALERT", 0, ""})) continue;
     switch (key) {
       case keys::kLeft:
-      case keys::kShiftTab: current = (current + count - 1) % count; break;
+      case keys::kShiftTab:
+        current = (current + count - 1) % count;
+        break;
       case keys::kRight:
-      case keys::kTab: current = (current + 1) % count; break;
-      case keys::kHome: current = 0; break;
-      case keys::kEnd: current = count - 1; break;
-      case keys::kEnter: return current + 1;
-      case keys::kEsc: return 0;
+      case keys::kTab:
+        current = (current + 1) % count;
+        break;
+      case keys::kHome:
+        current = 0;
+        break;
+      case keys::kEnd:
+        current = count - 1;
+        break;
+      case keys::kEnter:
+        return current + 1;
+      case keys::kEsc:
+        return 0;
       default:
         if (int chosen = letter_choice(key)) return chosen;
     }

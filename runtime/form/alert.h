@@ -26,8 +26,7 @@ std::vector<std::string> alert_lines(std::string_view message, size_t width = kA
 class Alert {
  public:
   // `message` and `choices` are code page 437 text; no choices means one "Ok".
-  Alert(Runtime& rt, std::string_view message, std::vector<std::string> choices,
-        std::string_view color = kAlertColor);
+  Alert(Runtime& rt, std::string_view message, std::vector<std::string> choices, std::string_view color = kAlertColor);
 
   // Shows the box and waits: Left and Right (also Shift+Tab and Tab) move the
   // highlight, wrapping; Home and End go to the first and last choice; Enter

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "runtime/console/headless_terminal.h"
-#include "tests/support/runtime_rig.h"
 #include "runtime/keys/key_codes.h"
+#include "tests/support/runtime_rig.h"
 
 namespace lb::form {
 namespace {

@@ -10,7 +10,9 @@
 namespace lb::form {
 namespace {
 
-char upper_ascii(unsigned char c) { return static_cast<char>((c >= 'a' && c <= 'z') ? c - 32 : c); }
+char upper_ascii(unsigned char c) {
+  return static_cast<char>((c >= 'a' && c <= 'z') ? c - 32 : c);
+}
 
 int clamp_choice(const Value* v, int count) {
   int choice = 1;
@@ -72,9 +74,8 @@ int menu_to(Runtime& rt, std::string_view name, std::string_view procedure) {
     if (rt.settings.message_row > 0 && !hi.message.empty()) {
       int row = rt.settings.message_row;
       if (msg_col >= 0) screen.put(row, msg_col, std::string(msg_len, ' '), rt.console.standard());
-      int col = rt.settings.message_center
-                    ? coord((console::kCols - 1 - static_cast<double>(hi.message.size())) / 2)
-                    : 0;
+      int col =
+          rt.settings.message_center ? coord((console::kCols - 1 - static_cast<double>(hi.message.size())) / 2) : 0;
       if (col < 0) col = 0;
       screen.put(row, col, hi.message, rt.console.standard());
       msg_col = col;
@@ -110,12 +111,20 @@ int menu_to(Runtime& rt, std::string_view name, std::string_view procedure) {
         else if (rt.settings.wrap)
           current = count;
         break;
-      case keys::kHome: current = 1; break;
-      case keys::kEnd: current = count; break;
+      case keys::kHome:
+        current = 1;
+        break;
+      case keys::kEnd:
+        current = count;
+        break;
       case keys::kEnter:
       case keys::kPgUp:
-      case keys::kPgDn: result = current; break;
-      case keys::kEsc: result = 0; break;
+      case keys::kPgDn:
+        result = current;
+        break;
+      case keys::kEsc:
+        result = 0;
+        break;
       default:
         if (int hit = hot_letter(prompts, key)) {
           current = hit;

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "runtime/console/headless_terminal.h"
-#include "tests/support/runtime_rig.h"
 #include "runtime/keys/key_codes.h"
+#include "tests/support/runtime_rig.h"
 
 namespace lb::form {
 namespace {
@@ -39,8 +39,13 @@ TEST(LightBarMenu, StartingChoiceFromTheVariable) {
     int want;
   };
   const std::vector<Case> cases = {
-      {Number{0, 10, 0}, 1}, {Number{-3, 10, 0}, 1}, {Number{2, 10, 0}, 2}, {Number{7, 10, 0}, 4},
-      {Number{2.7, 10, 1}, 2}, {std::string("3"), 1}, {false, 1},
+      {Number{0, 10, 0}, 1},
+      {Number{-3, 10, 0}, 1},
+      {Number{2, 10, 0}, 2},
+      {Number{7, 10, 0}, 4},
+      {Number{2.7, 10, 1}, 2},
+      {std::string("3"), 1},
+      {false, 1},
   };
   for (const Case& c : cases) {
     MenuRig m;

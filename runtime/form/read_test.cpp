@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "runtime/console/headless_terminal.h"
-#include "tests/support/runtime_rig.h"
 #include "runtime/keys/key_codes.h"
 #include "runtime/runtime.h"
 #include "runtime/text/format.h"
+#include "tests/support/runtime_rig.h"
 
 namespace lb::form {
 namespace {

@@ -32,7 +32,9 @@ inline constexpr int kShiftTab = 271;
 inline constexpr int kHangup = -1000;
 
 // True for a key that types a character (blank to 255, Del 127 excluded).
-inline bool is_printable(int key) { return key >= 32 && key <= 255 && key != 127; }
+inline bool is_printable(int key) {
+  return key >= 32 && key <= 255 && key != 127;
+}
 
 // A readable name for a key code ("F1", "Ctrl+Left", "'a'"), for tools and messages.
 const char* key_name(int key);

@@ -13,9 +13,15 @@ constexpr char kEscByte = '\x1b';
 // Longer than any key sequence; a run this long without a final byte is noise.
 constexpr size_t kMaxSequence = 32;
 
-bool is_param(unsigned char b) { return b >= 0x30 && b <= 0x3F; }
-bool is_intermediate(unsigned char b) { return b >= 0x20 && b <= 0x2F; }
-bool is_final(unsigned char b) { return b >= 0x40 && b <= 0x7E; }
+bool is_param(unsigned char b) {
+  return b >= 0x30 && b <= 0x3F;
+}
+bool is_intermediate(unsigned char b) {
+  return b >= 0x20 && b <= 0x2F;
+}
+bool is_final(unsigned char b) {
+  return b >= 0x40 && b <= 0x7E;
+}
 
 // Decodes one UTF-8 sequence from the front of `s`: the code point and its
 // length; length 0 when `s` ends inside the sequence; code point 0 with
@@ -48,8 +54,7 @@ Utf8Char decode_utf8(std::string_view s) {
     cp = (cp << 6) | (b & 0x3F);
   }
   // Overlong forms and surrogates name no character.
-  if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-      (cp >= 0xD800 && cp <= 0xDFFF)) {
+  if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF)) {
     return {0, len};
   }
   return {cp, len};
@@ -129,11 +134,9 @@ struct Ss3Key {
   int key;
 };
 constexpr std::array<Ss3Key, 22> kSs3Keys = {{
-    {'a', kUp},       {'b', kDown},      {'c', kCtrlRight}, {'d', kCtrlLeft}, {'M', kEnter},
-    {'p', '0'},       {'q', '1'},        {'r', '2'},        {'s', '3'},       {'t', '4'},
-    {'u', '5'},       {'v', '6'},        {'w', '7'},        {'x', '8'},       {'y', '9'},
-    {'n', '.'},       {'j', '*'},        {'k', '+'},        {'l', ','},       {'m', '-'},
-    {'o', '/'},       {'X', '='},
+    {'a', kUp}, {'b', kDown}, {'c', kCtrlRight}, {'d', kCtrlLeft}, {'M', kEnter}, {'p', '0'}, {'q', '1'}, {'r', '2'},
+    {'s', '3'}, {'t', '4'},   {'u', '5'},        {'v', '6'},       {'w', '7'},    {'x', '8'}, {'y', '9'}, {'n', '.'},
+    {'j', '*'}, {'k', '+'},   {'l', ','},        {'m', '-'},       {'o', '/'},    {'X', '='},
 }};
 
 // The numbers of a parameter string "1;5" (an empty field counts as 1);
@@ -160,7 +163,9 @@ std::optional<std::vector<int>> parse_params(std::string_view p) {
 }
 
 // Ctrl is bit 4 of the xterm modifier parameter less one.
-bool ctrl_in(int modifier) { return modifier >= 2 && ((modifier - 1) & 4) != 0; }
+bool ctrl_in(int modifier) {
+  return modifier >= 2 && ((modifier - 1) & 4) != 0;
+}
 
 std::optional<int> letter_key(char final, int modifier) {
   for (const auto& k : kLetterKeys) {
@@ -226,8 +231,8 @@ std::optional<int> decode_escape_sequence(std::string_view seq) {
   if (seq[1] != '[') return std::nullopt;
   switch (final) {
     case '~':
-    case '^':  // rxvt: Ctrl
-    case '@':  // rxvt: Ctrl+Shift
+    case '^':    // rxvt: Ctrl
+    case '@':    // rxvt: Ctrl+Shift
     case '$': {  // rxvt: Shift
       if (p.empty()) return std::nullopt;
       int modifier = p.size() >= 2 ? p[1] : 1;

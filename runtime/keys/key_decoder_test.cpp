@@ -107,9 +107,18 @@ const Case kCases[] = {
     {"euro sign ignored", "\xe2\x82\xac", {}},
     {"box glyph", "\xe2\x95\x90", {0xCD}},
     {"smiley is not ctrl+a", "\xe2\x98\xba", {}},
-    {"latin-1 byte dropped", "\xe7" "a", {'a'}},
-    {"stray continuation", "\x80\xbf" "b", {'b'}},
-    {"overlong dropped", "\xc0\xaf" "c", {'c'}},
+    {"latin-1 byte dropped",
+     "\xe7"
+     "a",
+     {'a'}},
+    {"stray continuation",
+     "\x80\xbf"
+     "b",
+     {'b'}},
+    {"overlong dropped",
+     "\xc0\xaf"
+     "c",
+     {'c'}},
     // unknown and broken sequences never leak printable characters
     {"unknown csi", "\x1b[99~x", {'x'}},
     {"mouse report", "\x1b[<0;10;5M", {}},

@@ -18,9 +18,13 @@ constexpr uint8_t kTypeDate = 'D';
 constexpr uint8_t kTypeLogical = 'L';
 constexpr uint8_t kTypeFlag = 0x80;
 
-char upper_ascii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+char upper_ascii(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
 
-uint8_t byte_at(std::string_view bytes, size_t at) { return static_cast<uint8_t>(bytes[at]); }
+uint8_t byte_at(std::string_view bytes, size_t at) {
+  return static_cast<uint8_t>(bytes[at]);
+}
 
 void put_double(std::string& out, double value) {
   uint64_t bits = 0;
@@ -36,7 +40,9 @@ double get_double(std::string_view bytes) {
   return value;
 }
 
-uint8_t clamp_byte(int n) { return static_cast<uint8_t>(std::clamp(n, 0, 255)); }
+uint8_t clamp_byte(int n) {
+  return static_cast<uint8_t>(std::clamp(n, 0, 255));
+}
 
 // A header with the name, the type letter (top bit set) and the two size bytes.
 std::string header(std::string_view name, uint8_t type, uint8_t size_lo, uint8_t size_hi) {
@@ -110,10 +116,16 @@ MemContents decode_mem(std::string_view bytes) {
 
     size_t need = 0;
     switch (type) {
-      case kTypeChar: need = static_cast<size_t>(lo) | (static_cast<size_t>(hi) << 8); break;
+      case kTypeChar:
+        need = static_cast<size_t>(lo) | (static_cast<size_t>(hi) << 8);
+        break;
       case kTypeNumber:
-      case kTypeDate: need = 8; break;
-      case kTypeLogical: need = 1; break;
+      case kTypeDate:
+        need = 8;
+        break;
+      case kTypeLogical:
+        need = 1;
+        break;
       default:
         out.warnings.push_back("record " + name + ": unknown type byte " + std::to_string(byte_at(head, kTypeOffset)) +
                                ", passed over");
@@ -133,7 +145,9 @@ MemContents decode_mem(std::string_view bytes) {
         if (need == 0) out.warnings.push_back("record " + name + ": character value of length 0");
         value = std::string(raw.substr(0, need == 0 ? 0 : need - 1));
         break;
-      case kTypeNumber: value = restored_number(get_double(raw), lo, hi); break;
+      case kTypeNumber:
+        value = restored_number(get_double(raw), lo, hi);
+        break;
       case kTypeDate: {
         double julian = get_double(raw);
         // Only whole day numbers that an int64 holds exactly are dates; any
@@ -146,7 +160,9 @@ MemContents decode_mem(std::string_view bytes) {
         }
         break;
       }
-      case kTypeLogical: value = raw[0] != '\0'; break;
+      case kTypeLogical:
+        value = raw[0] != '\0';
+        break;
     }
     out.records.emplace_back(std::move(name), std::move(value));
   }

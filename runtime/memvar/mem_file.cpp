@@ -16,7 +16,9 @@ namespace {
 constexpr const char* kSaveOperation = "__MVSAVE";
 constexpr const char* kRestoreOperation = "__MVRESTORE";
 
-char upper_ascii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+char upper_ascii(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
 
 Error file_error(ErrorKind kind, const char* operation, const std::string& file, int os_error,
                  std::string detail = {}) {
@@ -100,9 +102,8 @@ NamedValues mem_selection(const VarStore& vars, std::string_view mask, bool incl
   NamedValues out;
   for (auto& [name, value] : vars.visible())
     if (mask_matches(mask, name) == include && mem_storable(value)) out.emplace_back(name, value);
-  std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) {
-    return std::string_view(a.first).compare(b.first) > 0;
-  });
+  std::sort(out.begin(), out.end(),
+            [](const auto& a, const auto& b) { return std::string_view(a.first).compare(b.first) > 0; });
   return out;
 }
 
@@ -146,7 +147,7 @@ Result<RestoreReport> restore_mem(VarStore& vars, std::string_view name, bool ad
   // refused below like every file that is not a regular one.
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return file_error(ErrorKind::Open, kRestoreOperation, path, errno);
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fd, &st) != 0) {
     int err = errno;
     ::close(fd);

@@ -19,8 +19,8 @@ using lb::testing::ScratchDir;
 // The ten defaults in the order the start-up assigns them.
 void assign_default_colours(VarStore& vars) {
   const std::pair<const char*, const char*> defaults[] = {
-      {"C_MENSAGEM", "w/r,r/w"},   {"C_AVISO", "W/R,W/R"},   {"C_HELP", "b/w,w/b"},     {"C_EDICAO", "n/w+,w+/n"},
-      {"C_DESKTOP", "W/B,B/W"},    {"C_CONFIRMA", "w/b,b/w"}, {"C_MENUBAR", "n/w+,w+/n"}, {"C_STATUS", "n/w+,w+/n"},
+      {"C_MENSAGEM", "w/r,r/w"},  {"C_AVISO", "W/R,W/R"},    {"C_HELP", "b/w,w/b"},      {"C_EDICAO", "n/w+,w+/n"},
+      {"C_DESKTOP", "W/B,B/W"},   {"C_CONFIRMA", "w/b,b/w"}, {"C_MENUBAR", "n/w+,w+/n"}, {"C_STATUS", "n/w+,w+/n"},
       {"C_EMPRESA", "w+/b,b/w+"}, {"C_RELAT", "w+/b,b/w+"},
   };
   for (auto [name, value] : defaults) vars.declare_public(name, std::string(value));
@@ -50,7 +50,9 @@ std::vector<std::string> folder_names(const ScratchDir& dir) {
   return names;
 }
 
-bool running_as_root() { return ::geteuid() == 0; }
+bool running_as_root() {
+  return ::geteuid() == 0;
+}
 
 std::string mem_dump_tool() {
   std::string beside = LUMBRAVE_SOURCE_DIR "/../shared/tools/mem_dump.py";
@@ -68,8 +70,8 @@ TEST(MemFile, NamesAndMasks) {
     bool match;
   };
   const MaskCase masks[] = {
-      {"C_*", "C_AVISO", true}, {"c_*", "C_AVISO", true}, {"C_*", "C_", true},        {"C_*", "FRAME1", false},
-      {"C_*", "XC_A", false},   {"*", "", true},          {"?_A*", "C_AVISO", true},   {"C?", "C", false},
+      {"C_*", "C_AVISO", true}, {"c_*", "C_AVISO", true},  {"C_*", "C_", true},        {"C_*", "FRAME1", false},
+      {"C_*", "XC_A", false},   {"*", "", true},           {"?_A*", "C_AVISO", true},  {"C?", "C", false},
       {"*O", "C_AVISO", true},  {"*A*O", "C_AVISO", true}, {"C_*S", "C_AVISO", false}, {"", "A", false},
   };
   for (const MaskCase& m : masks) EXPECT_EQ(mask_matches(m.mask, m.name), m.match) << m.mask << " " << m.name;
@@ -83,7 +85,7 @@ TEST(MemFile, SaveWritesTheDefaultColourFile) {
   vars.declare_public("OP", Number{1, 10, 0});
   ASSERT_TRUE(save_mem(vars, "CORES", "C_*", true, dir.path()));
 
-  const char* order[] = {"C_STATUS", "C_RELAT", "C_MENUBAR", "C_MENSAGEM", "C_HELP",
+  const char* order[] = {"C_STATUS",  "C_RELAT",  "C_MENUBAR", "C_MENSAGEM", "C_HELP",
                          "C_EMPRESA", "C_EDICAO", "C_DESKTOP", "C_CONFIRMA", "C_AVISO"};
   std::string expected;
   for (const char* name : order) expected += char_record(name, string_var(vars, name));

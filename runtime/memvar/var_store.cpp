@@ -24,7 +24,9 @@ Value* VarStore::find(std::string_view name) {
   return find_in(publics_, key);
 }
 
-const Value* VarStore::find(std::string_view name) const { return const_cast<VarStore*>(this)->find(name); }
+const Value* VarStore::find(std::string_view name) const {
+  return const_cast<VarStore*>(this)->find(name);
+}
 
 void VarStore::assign(std::string_view name, Value value) {
   if (Value* v = find(name)) {

@@ -27,8 +27,7 @@ class RealClock : public Clock {
 class VirtualClock : public Clock {
  public:
   // Starts at the given local date and time (default 2026-12-20 14:05:00).
-  explicit VirtualClock(int year = 2026, int month = 12, int day = 20, int hour = 14, int minute = 5,
-                        int second = 0);
+  explicit VirtualClock(int year = 2026, int month = 12, int day = 20, int hour = 14, int minute = 5, int second = 0);
   double monotonic() override { return now_; }
   std::tm local_now() override;
   void sleep(double seconds) override { advance(seconds); }

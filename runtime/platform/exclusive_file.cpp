@@ -14,7 +14,9 @@
 
 namespace lb::platform {
 
-ExclusiveFile::~ExclusiveFile() { close(); }
+ExclusiveFile::~ExclusiveFile() {
+  close();
+}
 
 ExclusiveFile::ExclusiveFile(ExclusiveFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)), dev_(other.dev_), ino_(other.ino_) {}
@@ -39,17 +41,25 @@ void ExclusiveFile::close() {
 Result<ExclusiveFile> ExclusiveFile::open(const std::string& path, Mode mode, const std::string& operation) {
   int flags = O_CLOEXEC;
   switch (mode) {
-    case Mode::ReadWrite: flags |= O_RDWR; break;
-    case Mode::ReadOnly: flags |= O_RDONLY; break;
-    case Mode::CreateTruncate: flags |= O_RDWR | O_CREAT; break;
+    case Mode::ReadWrite:
+      flags |= O_RDWR;
+      break;
+    case Mode::ReadOnly:
+      flags |= O_RDONLY;
+      break;
+    case Mode::CreateTruncate:
+      flags |= O_RDWR | O_CREAT;
+      break;
   }
-  auto fail = [&](ErrorKind kind, int err, const char* what) { return make_os_error(kind, operation, path, what, err); };
+  auto fail = [&](ErrorKind kind, int err, const char* what) {
+    return make_os_error(kind, operation, path, what, err);
+  };
   int fd = ::open(path.c_str(), flags, 0666);
   if (fd < 0) {
     int err = errno;
     return fail(mode == Mode::CreateTruncate ? ErrorKind::Create : ErrorKind::Open, err, "open");
   }
-  struct stat st{};
+  struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     int err = errno;
     ::close(fd);
@@ -65,7 +75,7 @@ Result<ExclusiveFile> ExclusiveFile::open(const std::string& path, Mode mode, co
     f.close();
     return fail(err == EWOULDBLOCK ? ErrorKind::InUse : ErrorKind::Lock, err, "flock");
   }
-  struct flock fl{};
+  struct flock fl {};
   fl.l_type = (mode == Mode::ReadOnly) ? F_RDLCK : F_WRLCK;
   fl.l_whence = SEEK_SET;
   fl.l_start = 0;

@@ -34,7 +34,7 @@ bool is_plain_name(std::string_view name) {
 
 std::optional<std::string> find_entry(std::string_view name, const std::string& dir) {
   if (!is_plain_name(name)) return std::nullopt;
-  struct stat st{};
+  struct stat st {};
   if (lstat(join(dir, name).c_str(), &st) == 0) return std::string(name);
   DIR* d = opendir(dir.empty() ? "." : dir.c_str());
   if (!d) return std::nullopt;
@@ -57,7 +57,7 @@ std::string resolve(std::string_view name, const std::string& dir) {
 bool file_exists(std::string_view name, const std::string& dir) {
   auto found = find_entry(name, dir);
   if (!found) return false;
-  struct stat st{};
+  struct stat st {};
   return stat(join(dir, *found).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 

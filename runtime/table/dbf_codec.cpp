@@ -73,7 +73,9 @@ std::string field_defect(const DbfField& f) {
   return what + "unknown type";
 }
 
-bool known_type(char t) { return t == 'C' || t == 'N' || t == 'D' || t == 'L' || t == 'M'; }
+bool known_type(char t) {
+  return t == 'C' || t == 'N' || t == 'D' || t == 'L' || t == 'M';
+}
 
 std::string printable(std::string_view s) {
   std::string out;
@@ -93,7 +95,9 @@ std::string printable(std::string_view s) {
 constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-bool is_digit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+bool is_digit(char c) {
+  return static_cast<unsigned char>(c - '0') < 10;
+}
 
 }  // namespace
 
@@ -136,12 +140,14 @@ Result<Layout> decode_layout(std::string_view image, uint64_t file_size, const s
     std::string_view raw = d.substr(0, len);
     if (raw.empty()) return bad("empty field name at descriptor " + std::to_string(L.fields.size() + 1));
     for (char c : raw)
-      if (!name_char(c)) return bad("field name '" + printable(raw) + "' has a character other than letters, digits and _");
+      if (!name_char(c))
+        return bad("field name '" + printable(raw) + "' has a character other than letters, digits and _");
     DbfField f;
     f.name = upper(raw);
     if (!names.insert(f.name).second) return bad("duplicate field name " + f.name);
     char t = d[11];
-    if (!known_type(t)) return bad("field " + f.name + ": type '" + printable(d.substr(11, 1)) + "' is not C, N, D, L or M");
+    if (!known_type(t))
+      return bad("field " + f.name + ": type '" + printable(d.substr(11, 1)) + "' is not C, N, D, L or M");
     f.type = static_cast<FieldType>(t);
     f.width = static_cast<unsigned char>(d[16]);
     f.decimals = static_cast<unsigned char>(d[17]);
@@ -193,8 +199,7 @@ Result<Layout> decode_layout(std::string_view image, uint64_t file_size, const s
   return L;
 }
 
-std::string encode_header(const std::vector<DbfField>& fields, uint32_t record_count, int year, int month,
-                          int day) {
+std::string encode_header(const std::vector<DbfField>& fields, uint32_t record_count, int year, int month, int day) {
   const size_t H = kHeaderSize + kDescriptorSize * fields.size() + 1;
   std::string b(H, '\0');
   b[0] = static_cast<char>(kVersion);
@@ -320,9 +325,12 @@ Result<Value> decode_value(const DbfField& f, std::string_view bytes) {
       const char c = bytes[k];
       if (c < '0' || c > '9') return unreadable("date");
       const int digit = c - '0';
-      if (k < 4) y = y * 10 + digit;
-      else if (k < 6) m = m * 10 + digit;
-      else d = d * 10 + digit;
+      if (k < 4)
+        y = y * 10 + digit;
+      else if (k < 6)
+        m = m * 10 + digit;
+      else
+        d = d * 10 + digit;
     }
     return Value(text::date_from_ymd(y, m, d));
   }

@@ -49,8 +49,7 @@ Result<Layout> decode_layout(std::string_view image, uint64_t file_size, const s
 // The header bytes (32 + 32n + 1, ending with 0x0D) for `fields` (offsets
 // are recomputed), `record_count` records and the given update date.
 // Requires fields checked by check_fields().
-std::string encode_header(const std::vector<DbfField>& fields, uint32_t record_count, int year, int month,
-                          int day);
+std::string encode_header(const std::vector<DbfField>& fields, uint32_t record_count, int year, int month, int day);
 
 // Checks field specifications for a new table (names, types, widths,
 // decimals, uniqueness) and fills in their offsets. Argument error otherwise.

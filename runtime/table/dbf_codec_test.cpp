@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdlib>
 #include <functional>
-#include <algorithm>
 #include <random>
 #include <string>
 
@@ -20,9 +20,13 @@ using testing::FieldSpec;
 
 const std::vector<FieldSpec> kTwo = {{"NOME", 'C', 5}, {"PRECO", 'N', 8, 2}};
 
-std::string good_image() { return dbf_image(kTwo, {"abc     12.50", "xyz     -3.00"}); }
+std::string good_image() {
+  return dbf_image(kTwo, {"abc     12.50", "xyz     -3.00"});
+}
 
-Result<Layout> decode(const std::string& image) { return decode_layout(image, image.size(), "T.DBF", "DBUSEAREA"); }
+Result<Layout> decode(const std::string& image) {
+  return decode_layout(image, image.size(), "T.DBF", "DBUSEAREA");
+}
 
 TEST(DbfLayout, ReadsAWellFormedTable) {
   auto L = decode(good_image());
@@ -50,8 +54,18 @@ TEST(DbfLayout, RejectsDamagedImages) {
       {"short file", [](std::string& b) { b.resize(20); }, "shorter than 32"},
       {"foreign version", [](std::string& b) { b[0] = '\x30'; }, "not a dBASE III table"},
       {"memo version", [](std::string& b) { b[0] = '\x83'; }, "memo"},
-      {"header length below 65", [](std::string& b) { b[8] = 40; b[9] = 0; }, "below 65"},
-      {"header length beyond file", [](std::string& b) { b[8] = '\xFF'; b[9] = '\x7F'; }, "beyond the file size"},
+      {"header length below 65",
+       [](std::string& b) {
+         b[8] = 40;
+         b[9] = 0;
+       },
+       "below 65"},
+      {"header length beyond file",
+       [](std::string& b) {
+         b[8] = '\xFF';
+         b[9] = '\x7F';
+       },
+       "beyond the file size"},
       {"no descriptor end", [](std::string& b) { b[96] = 'X'; }, "runs past the header length"},
       {"bad type letter", [](std::string& b) { b[32 + 11] = 'F'; }, "type 'F'"},
       {"width zero", [](std::string& b) { b[32 + 16] = 0; }, "width 0"},
@@ -127,14 +141,27 @@ TEST(DbfNumber, ParsesStoredNumericText) {
     double value;
   };
   const Case cases[] = {
-      {"        150.00", true, 150.0}, {"         -3.25", true, -3.25}, {"           0.00", true, 0.0},
-      {"100.00", true, 100.0},         {"   150", true, 150.0},          {"150.5   ", true, 150.5},
-      {"  .5", true, 0.5},             {"      ", true, 0.0},            {"******", true, 0.0},
-      {"0.10", true, 0.1},             {"12345678901.99", true, 12345678901.99},
+      {"        150.00", true, 150.0},
+      {"         -3.25", true, -3.25},
+      {"           0.00", true, 0.0},
+      {"100.00", true, 100.0},
+      {"   150", true, 150.0},
+      {"150.5   ", true, 150.5},
+      {"  .5", true, 0.5},
+      {"      ", true, 0.0},
+      {"******", true, 0.0},
+      {"0.10", true, 0.1},
+      {"12345678901.99", true, 12345678901.99},
       {"1234567890123456.78", true, 1234567890123456.78},
-      {"  1a.00", false, 0},           {" 1.2.3", false, 0},             {"  5-", false, 0},
-      {" 1 2", false, 0},              {"  -", false, 0},                {" - 5", false, 0},
-      {"+5", false, 0},                {"**1*", false, 0},               {".", false, 0},
+      {"  1a.00", false, 0},
+      {" 1.2.3", false, 0},
+      {"  5-", false, 0},
+      {" 1 2", false, 0},
+      {"  -", false, 0},
+      {" - 5", false, 0},
+      {"+5", false, 0},
+      {"**1*", false, 0},
+      {".", false, 0},
   };
   for (const auto& c : cases) {
     double v = -999;
@@ -145,16 +172,34 @@ TEST(DbfNumber, ParsesStoredNumericText) {
   }
 }
 
-uint64_t bits(double v) { return std::bit_cast<uint64_t>(v); }
+uint64_t bits(double v) {
+  return std::bit_cast<uint64_t>(v);
+}
 
 // Texts of up to 15 digits are read by one division, longer ones by the
 // library; either way the result is the double strtod gives.
 TEST(DbfNumber, ValuesAreTheNearestDoubles) {
   const char* const texts[] = {
-      "  0.1",           "    0.30",           "   -0.30",           "    2.675",          "   1.005",
-      "  1234567.89",    " 12345678901.99",    "999999999999999",    "99999999999999.9",  "0.00000000000001",
-      "-9999999999.999", "  .123456789012345", "9999999999999999",   "9007199254740993",  " 123456789012.3456",
-      "00000000000000012.5", ".1234567890123456789", "  -0.00",      "   7.",              "25.38 ",
+      "  0.1",
+      "    0.30",
+      "   -0.30",
+      "    2.675",
+      "   1.005",
+      "  1234567.89",
+      " 12345678901.99",
+      "999999999999999",
+      "99999999999999.9",
+      "0.00000000000001",
+      "-9999999999.999",
+      "  .123456789012345",
+      "9999999999999999",
+      "9007199254740993",
+      " 123456789012.3456",
+      "00000000000000012.5",
+      ".1234567890123456789",
+      "  -0.00",
+      "   7.",
+      "25.38 ",
   };
   for (const char* text : texts) {
     double v = -999;
@@ -193,7 +238,8 @@ TEST(DbfNumber, RandomTextsFollowTheRule) {
       for (int k = below(6); k > 0; --k) text += static_cast<char>('0' + below(10));
     }
     if (below(4) == 0) text.append(static_cast<size_t>(below(3)), ' ');
-    if (below(8) == 0 && !text.empty()) text[static_cast<size_t>(below(static_cast<int>(text.size())))] = " -.*x+"[below(6)];
+    if (below(8) == 0 && !text.empty())
+      text[static_cast<size_t>(below(static_cast<int>(text.size())))] = " -.*x+"[below(6)];
     double v = -999;
     const bool ok = parse_number(text, v);
     const Reading want = reading_rule(text);

@@ -46,9 +46,13 @@ Error no_record(const std::string& operation, const std::string& file, uint32_t 
 
 }  // namespace
 
-DbfTable::~DbfTable() { (void)close(); }
+DbfTable::~DbfTable() {
+  (void)close();
+}
 
-DbfTable::DbfTable(DbfTable&& o) noexcept { *this = std::move(o); }
+DbfTable::DbfTable(DbfTable&& o) noexcept {
+  *this = std::move(o);
+}
 
 DbfTable& DbfTable::operator=(DbfTable&& o) noexcept {
   if (this == &o) return *this;
@@ -106,7 +110,7 @@ Result<DbfTable> DbfTable::open(const std::string& path, const std::string& oper
   DbfTable t;
   t.file_ = std::move(*f);
   t.operation_ = operation;
-  struct stat st{};
+  struct stat st {};
   if (fstat(t.file_.fd(), &st) != 0) return make_os_error(ErrorKind::Read, operation, path, "stat", errno);
   const uint64_t size = static_cast<uint64_t>(st.st_size);
   if (size < dbf::kHeaderSize) {
@@ -307,9 +311,12 @@ Status DbfTable::close(const std::tm& today) {
   Status result;
   if (changed_) {
     const uint32_t n = count_;
-    const char stamp[7] = {static_cast<char>(std::clamp(today.tm_year, 0, 255)), static_cast<char>(today.tm_mon + 1),
-                           static_cast<char>(today.tm_mday), static_cast<char>(n & 0xFF),
-                           static_cast<char>((n >> 8) & 0xFF), static_cast<char>((n >> 16) & 0xFF),
+    const char stamp[7] = {static_cast<char>(std::clamp(today.tm_year, 0, 255)),
+                           static_cast<char>(today.tm_mon + 1),
+                           static_cast<char>(today.tm_mday),
+                           static_cast<char>(n & 0xFF),
+                           static_cast<char>((n >> 8) & 0xFF),
+                           static_cast<char>((n >> 16) & 0xFF),
                            static_cast<char>((n >> 24) & 0xFF)};
     result = write_at(1, stamp, sizeof stamp, "header");
   }
@@ -318,6 +325,8 @@ Status DbfTable::close(const std::tm& today) {
   return result;
 }
 
-Status DbfTable::close() { return close(local_today()); }
+Status DbfTable::close() {
+  return close(local_today());
+}
 
 }  // namespace lb::table

@@ -1,14 +1,13 @@
 #include "runtime/table/dbf_table.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
-
-#include "tests/support/other_process_lock.h"
 #include <sys/file.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include "runtime/table/dbf_test_fixture.h"
+#include "tests/support/other_process_lock.h"
 #include "tests/support/scratch_dir.h"
 
 namespace lb::table {
@@ -31,8 +30,9 @@ std::tm day(int y, int m, int d) {
 class DbfTableTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    image_ = dbf_image(proposal_fields(), {proposal_record("0001", "001", "01.001.0001-0", "10.00", "0.00", "25.00", "0.00"),
-                                           proposal_record("0001", "002", "02.010.0005-1", "2.50", "150.00", "25.00", "20.00")},
+    image_ = dbf_image(proposal_fields(),
+                       {proposal_record("0001", "001", "01.001.0001-0", "10.00", "0.00", "25.00", "0.00"),
+                        proposal_record("0001", "002", "02.010.0005-1", "2.50", "150.00", "25.00", "20.00")},
                        {false, true});
     dir_.write("DA12305.DBF", image_);
     path_ = dir_.file("DA12305.DBF");

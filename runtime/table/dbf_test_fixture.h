@@ -17,9 +17,9 @@ struct FieldSpec {
 
 // The fields of a proposal line, plus one the system never touches.
 inline std::vector<FieldSpec> proposal_fields() {
-  return {{"ORCAMENTO", 'C', 4},  {"NORDEM", 'C', 3},     {"COMPOSICAO", 'C', 13}, {"UNIDADE", 'C', 2},
-          {"QUANTIDADE", 'N', 10, 2}, {"VALOR", 'N', 14, 2}, {"BDI", 'N', 6, 2},    {"BDIN", 'N', 6, 2},
-          {"OBS", 'C', 5}};
+  return {{"ORCAMENTO", 'C', 4}, {"NORDEM", 'C', 3},         {"COMPOSICAO", 'C', 13},
+          {"UNIDADE", 'C', 2},   {"QUANTIDADE", 'N', 10, 2}, {"VALOR", 'N', 14, 2},
+          {"BDI", 'N', 6, 2},    {"BDIN", 'N', 6, 2},        {"OBS", 'C', 5}};
 }
 
 // A table image: header (H = 32n + 33), records given as their field bytes
@@ -73,8 +73,8 @@ inline std::string proposal_record(const std::string& orcamento, const std::stri
     return s;
   };
   auto right = [](const std::string& s, size_t w) { return std::string(w - s.size(), ' ') + s; };
-  return left(orcamento, 4) + left(nordem, 3) + left(composicao, 13) + "m2" + right(quantidade, 10) +
-         right(valor, 14) + right(bdi, 6) + right(bdin, 6) + left(obs, 5);
+  return left(orcamento, 4) + left(nordem, 3) + left(composicao, 13) + "m2" + right(quantidade, 10) + right(valor, 14) +
+         right(bdi, 6) + right(bdin, 6) + left(obs, 5);
 }
 
 }  // namespace lb::table::testing

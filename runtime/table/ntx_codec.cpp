@@ -29,11 +29,17 @@ uint32_t get32(const char* p) {
   return get16(p) | get16(p + 2) << 16;
 }
 
-Error argument(std::string detail) { return make_error(ErrorKind::Argument, {}, {}, std::move(detail), false, false); }
+Error argument(std::string detail) {
+  return make_error(ErrorKind::Argument, {}, {}, std::move(detail), false, false);
+}
 
-Error corrupt(std::string detail) { return make_error(ErrorKind::Corrupt, {}, {}, std::move(detail), false, false); }
+Error corrupt(std::string detail) {
+  return make_error(ErrorKind::Corrupt, {}, {}, std::move(detail), false, false);
+}
 
-std::string at(size_t offset) { return "page at offset " + std::to_string(offset); }
+std::string at(size_t offset) {
+  return "page at offset " + std::to_string(offset);
+}
 
 bool printable(std::string_view s) {
   return std::all_of(s.begin(), s.end(), [](char c) {
@@ -307,8 +313,8 @@ Result<NtxContents> decode_ntx(std::string_view image, std::optional<uint32_t> r
     if (f.leaf) {
       if (leaf_depth == 0) leaf_depth = depth;
       if (leaf_depth != depth)
-        return corrupt("leaves at different depths (" + std::to_string(leaf_depth) + " and " +
-                       std::to_string(depth) + ", " + at(offset) + ")");
+        return corrupt("leaves at different depths (" + std::to_string(leaf_depth) + " and " + std::to_string(depth) +
+                       ", " + at(offset) + ")");
     }
     stack.push_back(f);
     return std::nullopt;

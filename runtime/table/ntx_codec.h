@@ -18,7 +18,7 @@ namespace lb::table::ntx {
 inline constexpr size_t kPageSize = 1024;
 inline constexpr int kMaxKeySize = 256;
 inline constexpr size_t kExpressionSize = 256;  // header field, 0x00 included
-inline constexpr int kMaxDepth = 32;             // deeper than any real index
+inline constexpr int kMaxDepth = 32;            // deeper than any real index
 inline constexpr uint16_t kSignature = 0x0006;
 inline constexpr uint16_t kOldSignature = 0x0003;  // older writers
 inline constexpr uint16_t kConditionBit = 0x0001;
@@ -42,7 +42,9 @@ inline constexpr size_t kDescendingAt = 280;
 int max_items_for(int key_size);
 
 // Offset, inside a page, of the first item for a page of `max_items` entries.
-inline size_t first_item_offset(int max_items) { return 2 + 2 * (static_cast<size_t>(max_items) + 1); }
+inline size_t first_item_offset(int max_items) {
+  return 2 + 2 * (static_cast<size_t>(max_items) + 1);
+}
 
 // The entries of an index and what its header says about them.
 struct NtxContents {
@@ -51,9 +53,9 @@ struct NtxContents {
   int decimals = 0;
   int max_items = 0;
   bool unique = false;
-  size_t depth = 0;               // levels from the root to the leaves
-  std::vector<char> keys;         // size() * key_size bytes, in key order
-  std::vector<uint32_t> recnos;   // parallel to the keys
+  size_t depth = 0;              // levels from the root to the leaves
+  std::vector<char> keys;        // size() * key_size bytes, in key order
+  std::vector<uint32_t> recnos;  // parallel to the keys
   size_t size() const { return recnos.size(); }
 };
 

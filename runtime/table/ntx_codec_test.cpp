@@ -14,7 +14,9 @@ namespace {
 uint32_t get16(const std::string& b, size_t at) {
   return static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8;
 }
-uint32_t get32(const std::string& b, size_t at) { return get16(b, at) | get16(b, at + 2) << 16; }
+uint32_t get32(const std::string& b, size_t at) {
+  return get16(b, at) | get16(b, at + 2) << 16;
+}
 void put16(std::string& b, size_t at, uint32_t v) {
   b[at] = static_cast<char>(v & 0xFF);
   b[at + 1] = static_cast<char>(v >> 8);
@@ -50,7 +52,9 @@ TEST(NtxCodec, MaxItemsFollowsTheFirstRule) {
 }
 
 TEST(NtxCodec, HeaderAndFreshPageLayout) {
-  const std::string key = "A12305" "01.001.0001-0";
+  const std::string key =
+      "A12305"
+      "01.001.0001-0";
   const uint32_t recno = 7;
   auto image = encode_ntx("ORCAMENTO+COMPOSICAO", 19, 0, key.data(), &recno, 1);
   ASSERT_TRUE(image.ok());
@@ -99,10 +103,10 @@ TEST(NtxCodec, RoundTripsKeepEveryEntryInOrderAndBalance) {
   const uint32_t m10 = 50, m19 = 34;
   const Case cases[] = {
       {4, 1, 1},
-      {10, m10, 1},                                   // one full root
-      {10, m10 + 1, 2},                               // first split
-      {19, (m19 + 1) * (m19 + 1) - 1, 2},             // two exactly full levels
-      {19, (m19 + 1) * (m19 + 1), 3},                 // one more entry: three levels
+      {10, m10, 1},                        // one full root
+      {10, m10 + 1, 2},                    // first split
+      {19, (m19 + 1) * (m19 + 1) - 1, 2},  // two exactly full levels
+      {19, (m19 + 1) * (m19 + 1), 3},      // one more entry: three levels
       {23, 5006, 3},
       {1, 3000, 2},
       {256, 100, 5},
@@ -195,8 +199,7 @@ std::string page(const std::vector<Item>& items) {
 // Two leaves under a root: BBBB(2) AAAA(1) | CCCC(3) | DDDD(4) EEEE(5).
 std::string good_image() {
   return header(3 * kPageSize) + page({{0, 1, "AAAA"}, {0, 2, "BBBB"}, {0, 0, ""}}) +
-         page({{0, 4, "DDDD"}, {0, 5, "EEEE"}, {0, 0, ""}}) +
-         page({{1024, 3, "CCCC"}, {2048, 0, ""}});
+         page({{0, 4, "DDDD"}, {0, 5, "EEEE"}, {0, 0, ""}}) + page({{1024, 3, "CCCC"}, {2048, 0, ""}});
 }
 
 constexpr size_t kRoot = 3 * kPageSize;
@@ -217,10 +220,17 @@ TEST(NtxCodec, AcceptsWhatOtherWritersProduce) {
   const Case cases[] = {
       {"older signature 0x0003", [](std::string& b) { put16(b, 0, 3); }},
       {"equal keys out of record order",
-       [](std::string& b) { b.replace(kPageSize + kFirst + kItem + 8, 4, "AAAA"); put32(b, kPageSize + kFirst + 4, 2); put32(b, kPageSize + kFirst + kItem + 4, 1); }},
+       [](std::string& b) {
+         b.replace(kPageSize + kFirst + kItem + 8, 4, "AAAA");
+         put32(b, kPageSize + kFirst + 4, 2);
+         put32(b, kPageSize + kFirst + kItem + 4, 1);
+       }},
       {"lower-case expression", [](std::string& b) { std::memcpy(&b[22], "code", 4); }},
       {"items reached out of place order",
-       [](std::string& b) { put16(b, kPageSize + 2, kFirst + 5 * kItem); b.replace(kPageSize + kFirst + 5 * kItem, kItem, b.substr(kPageSize + kFirst, kItem)); }},
+       [](std::string& b) {
+         put16(b, kPageSize + 2, kFirst + 5 * kItem);
+         b.replace(kPageSize + kFirst + 5 * kItem, kItem, b.substr(kPageSize + kFirst, kItem));
+       }},
       {"unique index with distinct keys", [](std::string& b) { b[278] = 1; }},
   };
   for (const auto& c : cases) {
@@ -266,8 +276,7 @@ TEST(NtxCodec, RejectsEveryDefectWithItsName) {
       {"free offset beyond the file", [](std::string& b) { put32(b, 8, 8192); }, "free page offset 8192"},
       {"count above m", [=](std::string& b) { put16(b, leaf1, kM + 1); }, "more than the maximum"},
       {"slot before the item area", [=](std::string& b) { put16(b, slot(leaf1, 1), 10); }, "outside the item area"},
-      {"item running past the page", [=](std::string& b) { put16(b, slot(leaf1, 0), 1020); },
-       "outside the item area"},
+      {"item running past the page", [=](std::string& b) { put16(b, slot(leaf1, 0), 1020); }, "outside the item area"},
       {"two slots share an item", [=](std::string& b) { put16(b, slot(leaf2, 1), kFirst); }, "share offset"},
       {"leaf and branch mixed", [=](std::string& b) { put32(b, item(leaf1, 2), leaf2); }, "mixes leaf and branch"},
       {"child off a page boundary", [=](std::string& b) { put32(b, item(kRoot, 0), 1000); },

@@ -50,7 +50,6 @@ int create_temp(const std::string& path, std::string& temp) {
   return -1;
 }
 
-
 Status check_arguments(const std::string& path, int key_size, const char* keys, uint32_t count,
                        const std::string& operation) {
   auto argument = [&](std::string detail) {

@@ -77,7 +77,8 @@ TEST(NtxIndex, LargeBuildRoundTripsThroughTheFile) {
   std::string keys;
   char buf[32];
   for (uint32_t i = 0; i < n; ++i) {
-    std::snprintf(buf, sizeof buf, "C%05u%04u%02u.%03u.%04u-%u", i % 7, (i * 13) % 9000, i % 13, i % 97, i % 500, i % 10);
+    std::snprintf(buf, sizeof buf, "C%05u%04u%02u.%03u.%04u-%u", i % 7, (i * 13) % 9000, i % 13, i % 97, i % 500,
+                  i % 10);
     keys.append(buf, 23);
   }
   const std::string path = dir.file("indice.ntx");
@@ -104,8 +105,8 @@ TEST(NtxIndex, CreateKeepsTheWrittenIndexOpen) {
   ScratchDir dir;
   const std::string keys = joined({"B2", "A1", "B2", "A0", "A1", "B2"});
   const std::string path = dir.file("compi.ntx");
-  auto created = NtxIndex::create(path, "composicao+orcamento", 2, std::vector<char>(keys.begin(), keys.end()),
-                                  "DBCREATEINDEX");
+  auto created =
+      NtxIndex::create(path, "composicao+orcamento", 2, std::vector<char>(keys.begin(), keys.end()), "DBCREATEINDEX");
   ASSERT_TRUE(created.ok()) << created.error().message();
   EXPECT_EQ(folder_names(dir.path()), std::vector<std::string>{"compi.ntx"}) << "no temporary file left";
   EXPECT_EQ(created->expression(), "composicao+orcamento");
@@ -135,9 +136,9 @@ TEST(NtxIndex, LowerBoundComparesThePrefix) {
   ASSERT_TRUE(index.ok());
   // Order: AB01:2 AB01:5 AB02:4 AC00:1 B000:3
   const std::pair<std::string, size_t> cases[] = {
-      {"", 0},        {"A", 0},       {"AB0", 0},    {"AB01", 0}, {"AB015", 0},  // longer: over the key only
-      {"AB02", 2},    {"AB03", 3},    {"AC", 3},     {"AZ", 4},   {"B000", 4},
-      {"B0001", 4},   {"B001", 5},    {"C", 5},      {"\xFF", 5}, {std::string("\0", 1), 0},
+      {"", 0},      {"A", 0},    {"AB0", 0}, {"AB01", 0}, {"AB015", 0},  // longer: over the key only
+      {"AB02", 2},  {"AB03", 3}, {"AC", 3},  {"AZ", 4},   {"B000", 4},
+      {"B0001", 4}, {"B001", 5}, {"C", 5},   {"\xFF", 5}, {std::string("\0", 1), 0},
   };
   for (const auto& [prefix, pos] : cases) EXPECT_EQ(index->lower_bound(prefix), pos) << "'" << prefix << "'";
   EXPECT_EQ(index->recno(index->lower_bound("AB01")), 2u) << "the first of equal keys";

@@ -36,7 +36,7 @@ void column_bounds(const unsigned char* keys, size_t k, size_t count, unsigned c
     for (const unsigned char* p = keys + c0; i < count && i * k + c0 + 16 <= total; ++i, p += k) {
       Bytes x;
       std::memcpy(&x, p, sizeof x);
-      const auto below = x < mn, above = x > mx;  // lanes all ones where true
+      const auto below = x<mn, above = x> mx;  // lanes all ones where true
       mn = (x & reinterpret_cast<const Bytes&>(below)) | (mn & ~reinterpret_cast<const Bytes&>(below));
       mx = (x & reinterpret_cast<const Bytes&>(above)) | (mx & ~reinterpret_cast<const Bytes&>(above));
     }
@@ -56,7 +56,9 @@ void column_bounds(const unsigned char* keys, size_t k, size_t count, unsigned c
 }
 
 // Bits needed to write every value below `range` (range >= 2).
-int bits_below(uint64_t range) { return 64 - __builtin_clzll(range - 1); }
+int bits_below(uint64_t range) {
+  return 64 - __builtin_clzll(range - 1);
+}
 
 // Turns keys into their packed words.
 class KeyPacker {
@@ -216,9 +218,8 @@ class RunSorter {
     // Already in order: equal words are still in position order.
     if (!in_order) {
       if (n < kRadixFrom) {
-        std::sort(a, a + n, [](const Item& x, const Item& y) {
-          return x.word != y.word ? x.word < y.word : x.pos < y.pos;
-        });
+        std::sort(a, a + n,
+                  [](const Item& x, const Item& y) { return x.word != y.word ? x.word < y.word : x.pos < y.pos; });
       } else {
         DigitCounts counts(0, bits_below(packer_.range(w)));
         for (size_t i = 0; i < n; ++i) counts.add(a[i].word);

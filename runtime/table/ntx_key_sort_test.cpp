@@ -60,13 +60,16 @@ TEST(NtxKeySort, OrdersEveryInputShape) {
     void (*make)(uint32_t i, uint32_t count, char (&key)[64]);  // the first key_size bytes
   };
   const Shape shapes[] = {
-      {"ascending", 10, 20000, [](uint32_t i, uint32_t, char (&key)[64]) { std::snprintf(key, sizeof key, "%010u", i / 3); }},
+      {"ascending", 10, 20000,
+       [](uint32_t i, uint32_t, char(&key)[64]) { std::snprintf(key, sizeof key, "%010u", i / 3); }},
       {"descending", 10, 20000,
-       [](uint32_t i, uint32_t n, char (&key)[64]) { std::snprintf(key, sizeof key, "%010u", (n - i) / 3); }},
+       [](uint32_t i, uint32_t n, char(&key)[64]) { std::snprintf(key, sizeof key, "%010u", (n - i) / 3); }},
       {"sorted blocks", 12, 30000,
-       [](uint32_t i, uint32_t, char (&key)[64]) { std::snprintf(key, sizeof key, "%c%05u%06u", 'A' + i % 7, i / 5000, i % 5000); }},
+       [](uint32_t i, uint32_t, char(&key)[64]) {
+         std::snprintf(key, sizeof key, "%c%05u%06u", 'A' + i % 7, i / 5000, i % 5000);
+       }},
       {"wide digits, repeated heads", 30, 40000,
-       [](uint32_t i, uint32_t, char (&key)[64]) {
+       [](uint32_t i, uint32_t, char(&key)[64]) {
          // Twenty digits from a head, each 0-9, then ten more: wider than
          // one packed word. Heads repeat in runs of a few keys, of about
          // 30, and one in a run of 4000.

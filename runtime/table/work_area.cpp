@@ -54,7 +54,8 @@ Result<KeyExpression> parse_key_expression(const DbfTable& table, std::string_vi
   size_t start = 0;
   while (true) {
     size_t plus = text.find('+', start);
-    std::string part = trim_blanks(text.substr(start, plus == std::string_view::npos ? std::string_view::npos : plus - start));
+    std::string part =
+        trim_blanks(text.substr(start, plus == std::string_view::npos ? std::string_view::npos : plus - start));
     if (part.empty())
       return area_error(ErrorKind::Argument, "DBCREATEINDEX", table.path(),
                         "key expression '" + std::string(text) + "' has an empty part");
@@ -75,7 +76,9 @@ Result<KeyExpression> parse_key_expression(const DbfTable& table, std::string_vi
 
 WorkArea::WorkArea(const Settings& settings, platform::Clock* clock) : settings_(settings), clock_(clock) {}
 
-WorkArea::~WorkArea() { (void)close(); }
+WorkArea::~WorkArea() {
+  (void)close();
+}
 
 Status WorkArea::use(std::string_view name, const std::string& dir) {
   Status closed = close();
@@ -125,7 +128,9 @@ Status WorkArea::close() {
   return s;
 }
 
-bool WorkArea::visible(uint32_t recno) const { return !settings_.deleted || !table_.deleted(recno); }
+bool WorkArea::visible(uint32_t recno) const {
+  return !settings_.deleted || !table_.deleted(recno);
+}
 
 void WorkArea::set_eof() {
   recno_ = lastrec() + 1;
@@ -229,8 +234,10 @@ void WorkArea::skip(long n) {
       } else {
         uint32_t r = recno_ + 1;
         while (r <= lastrec() && !visible(r)) ++r;
-        if (r > lastrec()) set_eof();
-        else position(r);
+        if (r > lastrec())
+          set_eof();
+        else
+          position(r);
       }
     }
     return;
@@ -277,7 +284,9 @@ void WorkArea::go_to(int64_t recno) {
   }
 }
 
-bool WorkArea::deleted() const { return used() && !eof_ && table_.deleted(recno_); }
+bool WorkArea::deleted() const {
+  return used() && !eof_ && table_.deleted(recno_);
+}
 
 int WorkArea::field_pos(std::string_view name) const {
   return used() ? table_.field_index(name) + 1 : 0;
@@ -366,17 +375,16 @@ Status WorkArea::order_list_add(std::string_view name, const std::string& dir) {
   if (!used()) return area_error(ErrorKind::Argument, "ORDLISTADD", std::string(name), "no table in use");
   const std::string file = index_file_name(name);
   auto entry = platform::find_entry(file, dir);
-  if (!entry)
-    return area_error(ErrorKind::Open, "ORDLISTADD", file, "no such index file", /*can_retry=*/true);
+  if (!entry) return area_error(ErrorKind::Open, "ORDLISTADD", file, "no such index file", /*can_retry=*/true);
   auto idx = NtxIndex::open(dir.empty() || dir == "." ? *entry : dir + "/" + *entry, "ORDLISTADD");
   if (!idx) return idx.error();
   for (size_t p = 0; p < idx->size(); ++p) {
     uint32_t r = idx->recno(p);
     if (r < 1 || r > lastrec())
-      return area_error(ErrorKind::Corrupt, "ORDLISTADD", file,
-                        "entry for record " + std::to_string(r) + ", beyond the table's " +
-                            std::to_string(lastrec()) + " records",
-                        /*can_retry=*/true);
+      return area_error(
+          ErrorKind::Corrupt, "ORDLISTADD", file,
+          "entry for record " + std::to_string(r) + ", beyond the table's " + std::to_string(lastrec()) + " records",
+          /*can_retry=*/true);
   }
   indexes_.push_back(std::make_unique<NtxIndex>(std::move(*idx)));
   if (order_ == 0) {

@@ -1,17 +1,16 @@
 #include "runtime/table/work_area.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
-
-#include "tests/support/other_process_lock.h"
 #include <sys/file.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <filesystem>
 
 #include "runtime/table/dbf_test_fixture.h"
 #include "runtime/table/workspace.h"
+#include "tests/support/other_process_lock.h"
 #include "tests/support/scratch_dir.h"
 
 namespace lb::table {

@@ -15,8 +15,7 @@ namespace lb::table {
 class Workspace {
  public:
   // `clock` dates the headers of changed tables; null: local time.
-  explicit Workspace(const Settings& settings, platform::Clock* clock = nullptr)
-      : settings_(settings), clock_(clock) {}
+  explicit Workspace(const Settings& settings, platform::Clock* clock = nullptr) : settings_(settings), clock_(clock) {}
 
   // DBCLOSEALL: closes every table of every area with its indexes. Every
   // area is closed even when one fails; the first error is returned.

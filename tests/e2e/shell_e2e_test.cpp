@@ -1,7 +1,6 @@
 // The real program in a real terminal: start in an empty folder, the standard
 // screen, Esc then S, exit status 0 and the terminal restored.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,7 +12,9 @@
 namespace lb {
 namespace {
 
-std::string program() { return std::string(LUMBRAVE_BINARY_DIR) + "/lumbrave"; }
+std::string program() {
+  return std::string(LUMBRAVE_BINARY_DIR) + "/lumbrave";
+}
 
 TEST(EndToEnd, StandardScreenThenEscAndSimLeavesCleanly) {
   if (!testing::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";

@@ -36,7 +36,9 @@ std::string run(const std::string& cmd) {
 
 }  // namespace
 
-bool TmuxSession::available() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
+bool TmuxSession::available() {
+  return std::system("command -v tmux >/dev/null 2>&1") == 0;
+}
 
 TmuxSession::TmuxSession(const std::string& command, int width, int height) {
   socket_ = "lumbrave-e2e-" + std::to_string(getpid()) + "-" +
@@ -48,9 +50,13 @@ TmuxSession::TmuxSession(const std::string& command, int width, int height) {
   if (started_) tmux("set-option -g remain-on-exit on");
 }
 
-TmuxSession::~TmuxSession() { run("tmux -L " + socket_ + " kill-server >/dev/null 2>&1"); }
+TmuxSession::~TmuxSession() {
+  run("tmux -L " + socket_ + " kill-server >/dev/null 2>&1");
+}
 
-std::string TmuxSession::tmux(const std::string& args) const { return run("tmux -L " + socket_ + " " + args); }
+std::string TmuxSession::tmux(const std::string& args) const {
+  return run("tmux -L " + socket_ + " " + args);
+}
 
 void TmuxSession::send_keys(const std::vector<std::string>& keys) {
   for (const std::string& k : keys) {

@@ -169,19 +169,18 @@ TEST_F(EngineWrittenTest, ChosenWidthsAndExtraFields) {
       "ORCAMENTO,NORDEM,COMPOSICAO,UNIDADE,QUANTIDADE,VALOR,BDI,BDIN,OBS,PESO\n"
       "A1230599,00001,01.001.0001-0,M2,150,23.4567,25,0,\"primeira, com virgula\",1.5\n"
       "*A1230599,00002,01.002.0010-5,M3,2,0.5,25,0,,\n";
-  const std::string path = make_table(csv.c_str(), {"--orcamento", "8", "--nordem", "5", "--unidade", "3",
-                                                    "--quantidade", "10,3", "--valor", "18,4", "--bdi", "5,1",
-                                                    "--bdin", "7,2", "--extra", "OBS:C:30", "--extra",
-                                                    "peso:N:8,3"});
+  const std::string path = make_table(
+      csv.c_str(), {"--orcamento", "8", "--nordem", "5", "--unidade", "3", "--quantidade", "10,3", "--valor", "18,4",
+                    "--bdi", "5,1", "--bdin", "7,2", "--extra", "OBS:C:30", "--extra", "peso:N:8,3"});
   auto opened = DbfTable::open(path);
   ASSERT_TRUE(opened.ok()) << opened.error().message();
   struct Shape {
     const char* name;
     int width, decimals;
   };
-  const Shape kShapes[] = {{"ORCAMENTO", 8, 0}, {"NORDEM", 5, 0}, {"COMPOSICAO", 13, 0}, {"UNIDADE", 3, 0},
-                           {"QUANTIDADE", 10, 3}, {"VALOR", 18, 4}, {"BDI", 5, 1}, {"BDIN", 7, 2},
-                           {"OBS", 30, 0}, {"PESO", 8, 3}};
+  const Shape kShapes[] = {{"ORCAMENTO", 8, 0},   {"NORDEM", 5, 0}, {"COMPOSICAO", 13, 0}, {"UNIDADE", 3, 0},
+                           {"QUANTIDADE", 10, 3}, {"VALOR", 18, 4}, {"BDI", 5, 1},         {"BDIN", 7, 2},
+                           {"OBS", 30, 0},        {"PESO", 8, 3}};
   ASSERT_EQ(opened->fields().size(), std::size(kShapes));
   for (size_t i = 0; i < std::size(kShapes); ++i) {
     EXPECT_EQ(opened->fields()[i].name, kShapes[i].name);
@@ -228,8 +227,8 @@ TEST_F(EngineWrittenTest, BadInputIsRefusedWithoutLeavingATable) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
-    dir_.write("bad.csv", std::string("ORCAMENTO,NORDEM,COMPOSICAO,UNIDADE,QUANTIDADE,VALOR,BDI,BDIN\n") + c.row +
-                              "\n");
+    dir_.write("bad.csv",
+               std::string("ORCAMENTO,NORDEM,COMPOSICAO,UNIDADE,QUANTIDADE,VALOR,BDI,BDIN\n") + c.row + "\n");
     const std::string out = dir_.file("DBAD.DBF");
     const auto r = run_command({built_tool("mkproposal"), out, dir_.file("bad.csv")}, true);
     EXPECT_EQ(r.status, 1) << r.out;

@@ -97,10 +97,10 @@ TEST_P(ForeignTableTest, EveryValueReadsAsWritten) {
     int width, decimals;
   };
   const FieldShape kShapes[] = {
-      {"ORCAMENTO", FieldType::Character, 6, 0},  {"NORDEM", FieldType::Character, 4, 0},
+      {"ORCAMENTO", FieldType::Character, 6, 0},   {"NORDEM", FieldType::Character, 4, 0},
       {"COMPOSICAO", FieldType::Character, 13, 0}, {"UNIDADE", FieldType::Character, 6, 0},
-      {"QUANTIDADE", FieldType::Numeric, 14, 2},  {"VALOR", FieldType::Numeric, 15, 2},
-      {"BDI", FieldType::Numeric, 6, 2},          {"BDIN", FieldType::Numeric, 6, 2},
+      {"QUANTIDADE", FieldType::Numeric, 14, 2},   {"VALOR", FieldType::Numeric, 15, 2},
+      {"BDI", FieldType::Numeric, 6, 2},           {"BDIN", FieldType::Numeric, 6, 2},
   };
   ASSERT_EQ(t.fields().size(), std::size(kShapes));
   for (size_t i = 0; i < std::size(kShapes); ++i) {

@@ -60,9 +60,8 @@ TEST_F(TableToolsTest, EveryWorkingIndexPassesTheCheckersAndDumpsInTheirOrder) {
     const std::string index = dir_.file(std::string(c.out) + ".ntx");
 
     const auto walk = run_command({system_python(), shared_tool("ntx_walk.py"), index, "--dbf", table_});
-    EXPECT_EQ(walk.status, 0) << run_command({system_python(), shared_tool("ntx_walk.py"), index, "--dbf", table_},
-                                             true)
-                                     .out;
+    EXPECT_EQ(walk.status, 0)
+        << run_command({system_python(), shared_tool("ntx_walk.py"), index, "--dbf", table_}, true).out;
     const auto entries = dumped_entries(index);
     ASSERT_EQ(entries.size(), 2500u);
     EXPECT_EQ(entries, lines_of(walk.out));

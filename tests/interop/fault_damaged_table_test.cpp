@@ -58,13 +58,14 @@ const Damage kDamages[] = {
     {"end_mark_of_descriptors_lost", [](std::string& b) { b[kH - 1] = ' '; },
      "a field descriptor runs past the header length"},
     {"deletion_flag_garbage", [](std::string& b) { b[kH + kR] = 'X'; }, "record 2 has deletion flag"},
-    {"end_of_file_mark_inside_the_count", [](std::string& b) { b[kH + 2 * kR] = 0x1A; },
-     "record 3 has deletion flag"},
+    {"end_of_file_mark_inside_the_count", [](std::string& b) { b[kH + 2 * kR] = 0x1A; }, "record 3 has deletion flag"},
     {"another_dialect", [](std::string& b) { b[0] = 0x30; }, "not a dBASE III table"},
     {"shorter_than_a_header", [](std::string& b) { b.resize(20); }, "file shorter than 32 bytes"},
 };
 
-void PrintTo(const Damage& d, std::ostream* os) { *os << d.name; }
+void PrintTo(const Damage& d, std::ostream* os) {
+  *os << d.name;
+}
 
 class DamagedTableTest : public ::testing::TestWithParam<Damage> {};
 

@@ -3,9 +3,8 @@
 // not fit ends in a Write error and leaves the table readable with its old
 // records. The disk is a small tmpfs, which only root may mount.
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -88,8 +87,8 @@ TEST_P(DiskFullTest, IndexBuildFailsWithAWriteErrorAndKeepsThePreviousIndex) {
   ASSERT_NE(area.controlling(), nullptr);
   EXPECT_EQ(area.controlling()->size(), 1500u);
   ASSERT_TRUE(area.close().ok());
-  const auto walk = run_command({system_python(), shared_tool("ntx_walk.py"), disk_ + "/compi.ntx", "--dbf",
-                                 disk_ + "/DA12305.DBF"});
+  const auto walk =
+      run_command({system_python(), shared_tool("ntx_walk.py"), disk_ + "/compi.ntx", "--dbf", disk_ + "/DA12305.DBF"});
   EXPECT_EQ(walk.status, 0);
 }
 

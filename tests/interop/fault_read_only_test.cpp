@@ -7,7 +7,6 @@
 // permission.
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -31,7 +31,9 @@ std::string tool(const std::string& name) {
   return exists(beside) ? beside : "/work/shared/tools/" + name;
 }
 
-std::string python() { return exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3"; }
+std::string python() {
+  return exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+}
 
 std::string quote(const std::string& word) {
   std::string q = "'";
@@ -110,7 +112,8 @@ TEST(NtxInterop, CheckersWalkOurFilesAsWeDo) {
     EXPECT_TRUE(strict.out == ours) << "ntx_walk.py walks a different order";
 
     if (!have_perl) continue;
-    const CommandOutput perl = run("timeout 20 perl " + quote(tool("xbase_ntx_walk.pl")) + " " + quote(path) + " char 2>/dev/null");
+    const CommandOutput perl =
+        run("timeout 20 perl " + quote(tool("xbase_ntx_walk.pl")) + " " + quote(path) + " char 2>/dev/null");
     EXPECT_EQ(perl.status, 0);
     EXPECT_TRUE(perl.out == ours) << "XBase::Index walks a different order";
   }
@@ -181,8 +184,8 @@ TEST(NtxInterop, IndexesOfATableWrittenByOthersMatchTheTable) {
     ASSERT_EQ(keys.size(), size_t(table.count) * c.key_size);
     const std::string path = dir.file(c.file);
     ASSERT_TRUE(NtxIndex::write(path, c.expression, c.key_size, keys.data(), table.count, "DBCREATEINDEX").ok());
-    const CommandOutput checked = run("PYTHONIOENCODING=latin-1 " + quote(python()) + " " + quote(tool("ntx_walk.py")) + " " +
-                            quote(path) + " --dbf " + quote(dbf) + " --quiet 2>&1");
+    const CommandOutput checked = run("PYTHONIOENCODING=latin-1 " + quote(python()) + " " + quote(tool("ntx_walk.py")) +
+                                      " " + quote(path) + " --dbf " + quote(dbf) + " --quiet 2>&1");
     EXPECT_EQ(checked.status, 0) << checked.out;
     EXPECT_NE(checked.out.find("every record of the table appears once"), std::string::npos) << checked.out;
   }

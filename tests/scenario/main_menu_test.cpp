@@ -1,7 +1,6 @@
 // The program from start-up to leaving: colour scheme file, standard screen,
 // main menu keys and the exit confirmation.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <string>
@@ -63,8 +62,8 @@ int highlighted(const ProgramHarness& h) {
 // The default colour scheme file, built byte by byte.
 std::string default_color_file() {
   const std::pair<const char*, const char*> vars[] = {
-      {"C_STATUS", "n/w+,w+/n"},   {"C_RELAT", "w+/b,b/w+"}, {"C_MENUBAR", "n/w+,w+/n"}, {"C_MENSAGEM", "w/r,r/w"},
-      {"C_HELP", "b/w,w/b"},       {"C_EMPRESA", "w+/b,b/w+"}, {"C_EDICAO", "n/w+,w+/n"}, {"C_DESKTOP", "W/B,B/W"},
+      {"C_STATUS", "n/w+,w+/n"}, {"C_RELAT", "w+/b,b/w+"},   {"C_MENUBAR", "n/w+,w+/n"}, {"C_MENSAGEM", "w/r,r/w"},
+      {"C_HELP", "b/w,w/b"},     {"C_EMPRESA", "w+/b,b/w+"}, {"C_EDICAO", "n/w+,w+/n"},  {"C_DESKTOP", "W/B,B/W"},
       {"C_CONFIRMA", "w/b,b/w"}, {"C_AVISO", "W/R,W/R"},
   };
   std::string out;
@@ -171,13 +170,13 @@ TEST(MainMenu, ArrowsWrapAndMessagesFollowTheHighlight) {
       {{}, 1},
       {{k::kDown}, 2},
       {{k::kRight, k::kRight}, 3},
-      {{k::kUp}, 4},                       // wraps from the first to the last
-      {{k::kEnd, k::kDown}, 1},            // and from the last to the first
+      {{k::kUp}, 4},             // wraps from the first to the last
+      {{k::kEnd, k::kDown}, 1},  // and from the last to the first
       {{k::kEnd}, 4},
       {{k::kEnd, k::kHome}, 1},
       {{k::kDown, k::kLeft}, 1},
-      {{'7'}, 1},                          // a digit matches no prompt
-      {{k::kDown, k::kF1}, 2},             // F1 keeps the highlight
+      {{'7'}, 1},               // a digit matches no prompt
+      {{k::kDown, k::kF1}, 2},  // F1 keeps the highlight
   };
   for (const Case& c : cases) {
     ProgramHarness h;
@@ -197,8 +196,8 @@ TEST(MainMenu, OperationLettersRunTheOperationAndKeepItHighlighted) {
     int key;
     int want;
   };
-  for (Case c : {Case{'E', 1}, Case{'e', 1}, Case{'R', 2}, Case{'r', 2}, Case{'P', 3}, Case{'p', 3},
-                 Case{k::kEnter, 1}, Case{k::kPgDn, 1}, Case{k::kPgUp, 1}}) {
+  for (Case c : {Case{'E', 1}, Case{'e', 1}, Case{'R', 2}, Case{'r', 2}, Case{'P', 3}, Case{'p', 3}, Case{k::kEnter, 1},
+                 Case{k::kPgDn, 1}, Case{k::kPgUp, 1}}) {
     ProgramHarness h;
     h.key(c.key);
     EXPECT_FALSE(h.run_main());
@@ -210,8 +209,7 @@ TEST(MainMenu, OperationLettersRunTheOperationAndKeepItHighlighted) {
 }
 
 TEST(MainMenu, SairLeavesAtOnce) {
-  for (std::vector<int> keys : {std::vector<int>{'S'}, std::vector<int>{'s'},
-                                std::vector<int>{k::kEnd, k::kEnter}}) {
+  for (std::vector<int> keys : {std::vector<int>{'S'}, std::vector<int>{'s'}, std::vector<int>{k::kEnd, k::kEnter}}) {
     ProgramHarness h;
     for (int key : keys) h.key(key);
     ASSERT_TRUE(h.run_main());
@@ -240,10 +238,10 @@ TEST(ExitConfirmation, DialogGeometryAndMessageLine) {
 }
 
 TEST(ExitConfirmation, AnswersThatLeave) {
-  for (std::vector<int> keys : {std::vector<int>{k::kEsc, 'S'}, std::vector<int>{k::kEsc, 's'},
-                                std::vector<int>{k::kEsc, k::kEnter},
-                                std::vector<int>{k::kEsc, k::kRight, k::kLeft, k::kEnter},
-                                std::vector<int>{k::kEsc, k::kEnd, k::kHome, k::kPgDn}}) {
+  for (std::vector<int> keys :
+       {std::vector<int>{k::kEsc, 'S'}, std::vector<int>{k::kEsc, 's'}, std::vector<int>{k::kEsc, k::kEnter},
+        std::vector<int>{k::kEsc, k::kRight, k::kLeft, k::kEnter},
+        std::vector<int>{k::kEsc, k::kEnd, k::kHome, k::kPgDn}}) {
     ProgramHarness h;
     for (int key : keys) h.key(key);
     ASSERT_TRUE(h.run_main());
@@ -253,11 +251,11 @@ TEST(ExitConfirmation, AnswersThatLeave) {
 }
 
 TEST(ExitConfirmation, AnswersThatStayRedrawTheMenuOnTheFirstPrompt) {
-  for (std::vector<int> keys : {std::vector<int>{k::kDown, k::kEsc, 'N'}, std::vector<int>{k::kDown, k::kEsc, 'n'},
-                                std::vector<int>{k::kDown, k::kEsc, k::kEsc},
-                                std::vector<int>{k::kDown, k::kEsc, k::kRight, k::kEnter},
-                                std::vector<int>{k::kDown, k::kEsc, k::kLeft, k::kEnter},
-                                std::vector<int>{k::kDown, k::kEsc, k::kEnd, k::kEnter}}) {
+  for (std::vector<int> keys :
+       {std::vector<int>{k::kDown, k::kEsc, 'N'}, std::vector<int>{k::kDown, k::kEsc, 'n'},
+        std::vector<int>{k::kDown, k::kEsc, k::kEsc}, std::vector<int>{k::kDown, k::kEsc, k::kRight, k::kEnter},
+        std::vector<int>{k::kDown, k::kEsc, k::kLeft, k::kEnter},
+        std::vector<int>{k::kDown, k::kEsc, k::kEnd, k::kEnter}}) {
     ProgramHarness h;
     for (int key : keys) h.key(key);
     EXPECT_FALSE(h.run_main());

@@ -17,9 +17,12 @@ enum class LockKind { Flock, OfdLock, Both };
 
 inline const char* lock_kind_name(LockKind k) {
   switch (k) {
-    case LockKind::Flock: return "flock";
-    case LockKind::OfdLock: return "ofd";
-    case LockKind::Both: return "both";
+    case LockKind::Flock:
+      return "flock";
+    case LockKind::OfdLock:
+      return "ofd";
+    case LockKind::Both:
+      return "both";
   }
   return "?";
 }

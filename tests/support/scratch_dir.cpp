@@ -30,9 +30,13 @@ void ScratchDir::write(std::string_view name, std::string_view bytes) const {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::string ScratchDir::read(std::string_view name) const { return read_file(file(name)); }
+std::string ScratchDir::read(std::string_view name) const {
+  return read_file(file(name));
+}
 
-bool ScratchDir::exists(std::string_view name) const { return std::filesystem::exists(file(name)); }
+bool ScratchDir::exists(std::string_view name) const {
+  return std::filesystem::exists(file(name));
+}
 
 CurrentDir::CurrentDir(const std::string& path) {
   previous_ = std::filesystem::current_path().string();

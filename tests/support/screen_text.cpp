@@ -10,9 +10,12 @@ std::vector<std::string> split_chars(std::string_view s) {
   for (size_t i = 0; i < s.size();) {
     size_t n = 1;
     unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c >= 0xF0) n = 4;
-    else if (c >= 0xE0) n = 3;
-    else if (c >= 0xC0) n = 2;
+    if (c >= 0xF0)
+      n = 4;
+    else if (c >= 0xE0)
+      n = 3;
+    else if (c >= 0xC0)
+      n = 2;
     out.emplace_back(s.substr(i, n));
     i += n;
   }
