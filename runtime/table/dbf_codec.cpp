@@ -6,29 +6,11 @@
 #include <cstring>
 #include <set>
 
+#include "runtime/core/little_endian.h"
 #include "runtime/text/format.h"
 
 namespace lb::table::dbf {
 namespace {
-
-uint32_t u16_at(std::string_view b, size_t at) {
-  return static_cast<uint32_t>(static_cast<unsigned char>(b[at])) |
-         static_cast<uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8;
-}
-
-uint32_t u32_at(std::string_view b, size_t at) {
-  return u16_at(b, at) | u16_at(b, at + 2) << 16;
-}
-
-void put_u16(std::string& b, size_t at, uint32_t v) {
-  b[at] = static_cast<char>(v & 0xFF);
-  b[at + 1] = static_cast<char>((v >> 8) & 0xFF);
-}
-
-void put_u32(std::string& b, size_t at, uint32_t v) {
-  put_u16(b, at, v & 0xFFFF);
-  put_u16(b, at + 2, v >> 16);
-}
 
 // Retry allowed: the file may be replaced and tried again.
 Error corrupt(const std::string& file, const std::string& operation, const std::string& defect) {
@@ -112,9 +94,9 @@ Result<Layout> decode_layout(std::string_view image, uint64_t file_size, const s
   L.year = 1900 + static_cast<unsigned char>(image[1]);
   L.month = static_cast<unsigned char>(image[2]);
   L.day = static_cast<unsigned char>(image[3]);
-  L.record_count = u32_at(image, 4);
-  L.header_length = u16_at(image, 8);
-  L.record_length = u16_at(image, 10);
+  L.record_count = le::get_u32(image, 4);
+  L.header_length = le::get_u16(image, 8);
+  L.record_length = le::get_u16(image, 10);
   const uint64_t H = L.header_length;
   if (H < kHeaderSize + kDescriptorSize + 1) return bad("header length " + std::to_string(H) + " below 65");
   if (H > file_size) return bad("header length " + std::to_string(H) + " beyond the file size");
@@ -206,11 +188,11 @@ std::string encode_header(const std::vector<DbfField>& fields, uint32_t record_c
   b[1] = static_cast<char>(std::clamp(year - 1900, 0, 255));
   b[2] = static_cast<char>(month);
   b[3] = static_cast<char>(day);
-  put_u32(b, 4, record_count);
-  put_u16(b, 8, static_cast<uint32_t>(H));
+  le::put_u32(b, 4, record_count);
+  le::put_u16(b, 8, static_cast<uint32_t>(H));
   uint32_t R = 1;
   for (const auto& f : fields) R += static_cast<uint32_t>(f.width);
-  put_u16(b, 10, R);
+  le::put_u16(b, 10, R);
   size_t at = kHeaderSize;
   for (const auto& f : fields) {
     std::memcpy(&b[at], f.name.data(), std::min<size_t>(f.name.size(), kMaxNameLength));

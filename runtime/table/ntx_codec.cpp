@@ -5,29 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "runtime/core/little_endian.h"
+
 namespace lb::table::ntx {
 namespace {
-
-void put16(char* p, uint32_t v) {
-  p[0] = static_cast<char>(v & 0xFF);
-  p[1] = static_cast<char>((v >> 8) & 0xFF);
-}
-
-void put32(char* p, uint32_t v) {
-  p[0] = static_cast<char>(v & 0xFF);
-  p[1] = static_cast<char>((v >> 8) & 0xFF);
-  p[2] = static_cast<char>((v >> 16) & 0xFF);
-  p[3] = static_cast<char>((v >> 24) & 0xFF);
-}
-
-uint32_t get16(const char* p) {
-  return static_cast<uint32_t>(static_cast<unsigned char>(p[0])) |
-         static_cast<uint32_t>(static_cast<unsigned char>(p[1])) << 8;
-}
-
-uint32_t get32(const char* p) {
-  return get16(p) | get16(p + 2) << 16;
-}
 
 Error argument(std::string detail) {
   return make_error(ErrorKind::Argument, {}, {}, std::move(detail), false, false);
@@ -122,26 +103,26 @@ Status encode_ntx(std::string_view expression, int key_size, int decimals, const
   // Starts a tree page of n entries with every slot laid out fresh; gives its first item.
   auto start_page = [&](uint32_t n) {
     char* p = new_page();
-    put16(p, n);
-    for (uint32_t i = 0; i <= m; ++i) put16(p + 2 + 2 * i, static_cast<uint32_t>(first_item + i * item_size));
+    le::put_u16(p, n);
+    for (uint32_t i = 0; i <= m; ++i) le::put_u16(p + 2 + 2 * i, static_cast<uint32_t>(first_item + i * item_size));
     return p + first_item;
   };
   auto put_entry = [&](char* item, uint32_t child, size_t e) {
-    put32(item, child);
-    put32(item + 4, recnos[e]);
+    le::put_u32(item, child);
+    le::put_u32(item + 4, recnos[e]);
     std::memcpy(item + 8, key_of(e), k);
   };
 
   char* h = new_page();
-  put16(h + kSignatureAt, kSignature);
-  put16(h + kVersionAt, 1);
-  put32(h + kRootAt, static_cast<uint32_t>(total_pages * kPageSize));
-  put32(h + kFreeAt, 0);
-  put16(h + kItemSizeAt, static_cast<uint32_t>(item_size));
-  put16(h + kKeySizeAt, static_cast<uint32_t>(k));
-  put16(h + kDecimalsAt, static_cast<uint32_t>(decimals));
-  put16(h + kMaxItemsAt, m);
-  put16(h + kHalfPageAt, m / 2);
+  le::put_u16(h + kSignatureAt, kSignature);
+  le::put_u16(h + kVersionAt, 1);
+  le::put_u32(h + kRootAt, static_cast<uint32_t>(total_pages * kPageSize));
+  le::put_u32(h + kFreeAt, 0);
+  le::put_u16(h + kItemSizeAt, static_cast<uint32_t>(item_size));
+  le::put_u16(h + kKeySizeAt, static_cast<uint32_t>(k));
+  le::put_u16(h + kDecimalsAt, static_cast<uint32_t>(decimals));
+  le::put_u16(h + kMaxItemsAt, m);
+  le::put_u16(h + kHalfPageAt, m / 2);
   std::memcpy(h + kExpressionAt, expression.data(), expression.size());
 
   // Leaves: consecutive runs of entries, one separator between neighbours.
@@ -174,7 +155,7 @@ Status encode_ntx(std::string_view expression, int key_size, int decimals, const
       char* item = start_page(counts[j]);
       for (uint32_t i = 0; i < counts[j]; ++i, ++pos, item += item_size)
         put_entry(item, static_cast<uint32_t>((below_first_page + pos) * kPageSize), separators[pos]);
-      put32(item, static_cast<uint32_t>((below_first_page + pos) * kPageSize));  // right-most child
+      le::put_u32(item, static_cast<uint32_t>((below_first_page + pos) * kPageSize));  // right-most child
       if (j + 1 < counts.size()) promoted.push_back(separators[pos]);
       ++pos;
     }
@@ -211,7 +192,7 @@ Result<NtxContents> decode_ntx(std::string_view image, std::optional<uint32_t> r
   const char* const data = image.data();
 
   // Header.
-  const uint32_t signature = get16(data + kSignatureAt);
+  const uint32_t signature = le::get_u16(data + kSignatureAt);
   if (signature != kSignature && signature != kOldSignature) {
     char hex[8];
     std::snprintf(hex, sizeof hex, "0x%04X", signature);
@@ -221,15 +202,15 @@ Result<NtxContents> decode_ntx(std::string_view image, std::optional<uint32_t> r
     return corrupt(std::string("signature word ") + hex + " is not an accepted index signature");
   }
   NtxContents out;
-  const uint32_t k = get16(data + kKeySizeAt);
+  const uint32_t k = le::get_u16(data + kKeySizeAt);
   if (k < 1 || k > static_cast<uint32_t>(kMaxKeySize))
     return corrupt("key size " + std::to_string(k) + " is outside 1..256");
-  const uint32_t item_size = get16(data + kItemSizeAt);
+  const uint32_t item_size = le::get_u16(data + kItemSizeAt);
   if (item_size != k + 8)
     return corrupt("item size " + std::to_string(item_size) + " is not key size " + std::to_string(k) + " + 8");
-  const uint32_t decimals = get16(data + kDecimalsAt);
+  const uint32_t decimals = le::get_u16(data + kDecimalsAt);
   if (decimals > k) return corrupt("key decimals " + std::to_string(decimals) + " exceed the key size");
-  const uint32_t m = get16(data + kMaxItemsAt);
+  const uint32_t m = le::get_u16(data + kMaxItemsAt);
   if (m < 2) return corrupt("maximum of " + std::to_string(m) + " entries per page is below 2");
   const size_t first_item = first_item_offset(static_cast<int>(m));
   if (first_item + (m + 1) * item_size > kPageSize)
@@ -247,9 +228,9 @@ Result<NtxContents> decode_ntx(std::string_view image, std::optional<uint32_t> r
   if (descending > 1) return corrupt("descending flag byte " + std::to_string(descending) + " is neither 0 nor 1");
   const size_t pages = size / kPageSize;
   auto is_page = [&](uint32_t off) { return off % kPageSize == 0 && off >= kPageSize && off / kPageSize < pages; };
-  const uint32_t root = get32(data + kRootAt);
+  const uint32_t root = le::get_u32(data + kRootAt);
   if (!is_page(root)) return corrupt("root offset " + std::to_string(root) + " is not a page of the file");
-  const uint32_t free_page = get32(data + kFreeAt);
+  const uint32_t free_page = le::get_u32(data + kFreeAt);
   if (free_page != 0 && !is_page(free_page))
     return corrupt("free page offset " + std::to_string(free_page) + " is not a page of the file");
 
@@ -279,7 +260,7 @@ Result<NtxContents> decode_ntx(std::string_view image, std::optional<uint32_t> r
   const char* prev_key = nullptr;
   uint32_t prev_recno = 0;
 
-  auto slot = [&](const Frame& f, uint32_t i) { return f.page + get16(f.page + 2 + 2 * i); };
+  auto slot = [&](const Frame& f, uint32_t i) { return f.page + le::get_u16(f.page + 2 + 2 * i); };
 
   // Checks the page at `offset` (already range-checked) and pushes it.
   auto enter = [&](uint32_t offset) -> std::optional<Error> {
@@ -288,20 +269,20 @@ Result<NtxContents> decode_ntx(std::string_view image, std::optional<uint32_t> r
       return corrupt("tree deeper than " + std::to_string(kMaxDepth) + " levels at " + at(offset));
     if (seen[offset / kPageSize]) return corrupt(at(offset) + " is reached twice (a loop or a shared page)");
     seen[offset / kPageSize] = true;
-    Frame f{data + offset, offset, get16(data + offset), 0, true};
+    Frame f{data + offset, offset, le::get_u16(data + offset), 0, true};
     if (f.n > m)
       return corrupt(at(offset) + " holds " + std::to_string(f.n) + " entries, more than the maximum " +
                      std::to_string(m));
     slot_used.reset();
     uint32_t children = 0;
     for (uint32_t i = 0; i <= f.n; ++i) {
-      const uint32_t s = get16(f.page + 2 + 2 * i);
+      const uint32_t s = le::get_u16(f.page + 2 + 2 * i);
       if (s < first_item || s + item_size > kPageSize)
         return corrupt(at(offset) + ": item " + std::to_string(i) + " offset " + std::to_string(s) +
                        " lies outside the item area");
       if (slot_used[s]) return corrupt(at(offset) + ": two items share offset " + std::to_string(s));
       slot_used[s] = true;
-      const uint32_t child = get32(f.page + s);
+      const uint32_t child = le::get_u32(f.page + s);
       if (child == 0) continue;
       ++children;
       if (!is_page(child))
@@ -322,7 +303,7 @@ Result<NtxContents> decode_ntx(std::string_view image, std::optional<uint32_t> r
 
   auto emit = [&](const Frame& f, uint32_t i) -> std::optional<Error> {
     const char* item = slot(f, i);
-    const uint32_t recno = get32(item + 4);
+    const uint32_t recno = le::get_u32(item + 4);
     const char* key = item + 8;
     if (recno == 0) return corrupt(at(f.offset) + ": entry " + std::to_string(i) + " has record number 0");
     if (record_count && recno > *record_count)
@@ -358,7 +339,7 @@ Result<NtxContents> decode_ntx(std::string_view image, std::optional<uint32_t> r
     const uint32_t step = f.next++;
     const uint32_t i = step / 2;
     if (step % 2 == 0) {
-      if (auto err = enter(get32(slot(f, i)))) return *err;  // f is not used after this
+      if (auto err = enter(le::get_u32(slot(f, i)))) return *err;  // f is not used after this
     } else if (i < f.n) {
       if (auto err = emit(f, i)) return *err;
     } else {

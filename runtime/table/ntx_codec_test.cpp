@@ -6,25 +6,11 @@
 #include <functional>
 #include <random>
 
+#include "runtime/core/little_endian.h"
 #include "runtime/table/ntx_key_sort.h"
 
 namespace lb::table::ntx {
 namespace {
-
-uint32_t get16(const std::string& b, size_t at) {
-  return static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8;
-}
-uint32_t get32(const std::string& b, size_t at) {
-  return get16(b, at) | get16(b, at + 2) << 16;
-}
-void put16(std::string& b, size_t at, uint32_t v) {
-  b[at] = static_cast<char>(v & 0xFF);
-  b[at + 1] = static_cast<char>(v >> 8);
-}
-void put32(std::string& b, size_t at, uint32_t v) {
-  put16(b, at, v & 0xFFFF);
-  put16(b, at + 2, v >> 16);
-}
 
 // Sorted entries of `count` keys of `key_size` bytes drawn from a small
 // alphabet (many duplicates, bytes above 0x7F included).
@@ -60,23 +46,23 @@ TEST(NtxCodec, HeaderAndFreshPageLayout) {
   ASSERT_TRUE(image.ok());
   const std::string& b = *image;
   ASSERT_EQ(b.size(), 2048u);
-  EXPECT_EQ(get16(b, 0), 0x0006u);
-  EXPECT_EQ(get16(b, 2), 1u);
-  EXPECT_EQ(get32(b, 4), 1024u);
-  EXPECT_EQ(get32(b, 8), 0u);
-  EXPECT_EQ(get16(b, 12), 27u);
-  EXPECT_EQ(get16(b, 14), 19u);
-  EXPECT_EQ(get16(b, 16), 0u);
-  EXPECT_EQ(get16(b, 18), 34u);
-  EXPECT_EQ(get16(b, 20), 17u);
+  EXPECT_EQ(le::get_u16(b, 0), 0x0006u);
+  EXPECT_EQ(le::get_u16(b, 2), 1u);
+  EXPECT_EQ(le::get_u32(b, 4), 1024u);
+  EXPECT_EQ(le::get_u32(b, 8), 0u);
+  EXPECT_EQ(le::get_u16(b, 12), 27u);
+  EXPECT_EQ(le::get_u16(b, 14), 19u);
+  EXPECT_EQ(le::get_u16(b, 16), 0u);
+  EXPECT_EQ(le::get_u16(b, 18), 34u);
+  EXPECT_EQ(le::get_u16(b, 20), 17u);
   EXPECT_EQ(b.substr(22, 21), std::string("ORCAMENTO+COMPOSICAO\0", 21));
   EXPECT_EQ(b.find_first_not_of('\0', 43), 1024u) << "header beyond the expression is zero";
   // The page: count, every slot laid out fresh, one leaf item.
   const size_t first = 2 + 2 * 35;
-  EXPECT_EQ(get16(b, 1024), 1u);
-  for (uint32_t i = 0; i <= 34; ++i) EXPECT_EQ(get16(b, 1024 + 2 + 2 * i), first + i * 27) << "slot " << i;
-  EXPECT_EQ(get32(b, 1024 + first), 0u);
-  EXPECT_EQ(get32(b, 1024 + first + 4), 7u);
+  EXPECT_EQ(le::get_u16(b, 1024), 1u);
+  for (uint32_t i = 0; i <= 34; ++i) EXPECT_EQ(le::get_u16(b, 1024 + 2 + 2 * i), first + i * 27) << "slot " << i;
+  EXPECT_EQ(le::get_u32(b, 1024 + first), 0u);
+  EXPECT_EQ(le::get_u32(b, 1024 + first + 4), 7u);
   EXPECT_EQ(b.substr(1024 + first + 8, 19), key);
 }
 
@@ -84,8 +70,8 @@ TEST(NtxCodec, EmptyIndexIsHeaderAndOneEmptyRoot) {
   auto image = encode_ntx("K", 10, 0, nullptr, nullptr, 0);
   ASSERT_TRUE(image.ok());
   ASSERT_EQ(image->size(), 2048u);
-  EXPECT_EQ(get32(*image, 4), 1024u);
-  EXPECT_EQ(get16(*image, 1024), 0u);
+  EXPECT_EQ(le::get_u32(*image, 4), 1024u);
+  EXPECT_EQ(le::get_u16(*image, 1024), 0u);
   auto back = decode_ntx(*image);
   ASSERT_TRUE(back.ok()) << back.error().detail;
   EXPECT_EQ(back->size(), 0u);
@@ -123,10 +109,10 @@ TEST(NtxCodec, RoundTripsKeepEveryEntryInOrderAndBalance) {
     EXPECT_EQ(out->keys, in.keys);
     EXPECT_EQ(out->recnos, in.recnos);
     const uint32_t m = static_cast<uint32_t>(max_items_for(c.key_size));
-    const size_t root = get32(*image, 4);
+    const size_t root = le::get_u32(*image, 4);
     EXPECT_EQ(root, image->size() - kPageSize) << "the root is laid out last";
     for (size_t p = kPageSize; p < image->size(); p += kPageSize) {
-      const uint32_t n = get16(*image, p);
+      const uint32_t n = le::get_u16(*image, p);
       EXPECT_LE(n, m) << "page " << p;
       if (p != root) {
         EXPECT_GE(n, m / 2) << "page " << p;
@@ -171,13 +157,13 @@ constexpr size_t kItem = kK + 8;
 
 std::string header(uint32_t root) {
   std::string b(kPageSize, '\0');
-  put16(b, 0, 6);
-  put16(b, 2, 1);
-  put32(b, 4, root);
-  put16(b, 12, kItem);
-  put16(b, 14, kK);
-  put16(b, 18, kM);
-  put16(b, 20, kM / 2);
+  le::put_u16(b, 0, 6);
+  le::put_u16(b, 2, 1);
+  le::put_u32(b, 4, root);
+  le::put_u16(b, 12, kItem);
+  le::put_u16(b, 14, kK);
+  le::put_u16(b, 18, kM);
+  le::put_u16(b, 20, kM / 2);
   std::memcpy(&b[22], "CODE", 4);
   return b;
 }
@@ -186,11 +172,11 @@ std::string header(uint32_t root) {
 // right-most child (0 in a leaf).
 std::string page(const std::vector<Item>& items) {
   std::string b(kPageSize, '\0');
-  put16(b, 0, static_cast<uint32_t>(items.size() - 1));
-  for (uint32_t i = 0; i <= kM; ++i) put16(b, 2 + 2 * i, static_cast<uint32_t>(kFirst + i * kItem));
+  le::put_u16(b, 0, static_cast<uint32_t>(items.size() - 1));
+  for (uint32_t i = 0; i <= kM; ++i) le::put_u16(b, 2 + 2 * i, static_cast<uint32_t>(kFirst + i * kItem));
   for (size_t i = 0; i < items.size(); ++i) {
-    put32(b, kFirst + i * kItem, items[i].child);
-    put32(b, kFirst + i * kItem + 4, items[i].recno);
+    le::put_u32(b, kFirst + i * kItem, items[i].child);
+    le::put_u32(b, kFirst + i * kItem + 4, items[i].recno);
     b.replace(kFirst + i * kItem + 8, kK, items[i].key.empty() ? std::string(kK, '\0') : items[i].key);
   }
   return b;
@@ -218,17 +204,17 @@ TEST(NtxCodec, AcceptsWhatOtherWritersProduce) {
     std::function<void(std::string&)> change;
   };
   const Case cases[] = {
-      {"older signature 0x0003", [](std::string& b) { put16(b, 0, 3); }},
+      {"older signature 0x0003", [](std::string& b) { le::put_u16(b, 0, 3); }},
       {"equal keys out of record order",
        [](std::string& b) {
          b.replace(kPageSize + kFirst + kItem + 8, 4, "AAAA");
-         put32(b, kPageSize + kFirst + 4, 2);
-         put32(b, kPageSize + kFirst + kItem + 4, 1);
+         le::put_u32(b, kPageSize + kFirst + 4, 2);
+         le::put_u32(b, kPageSize + kFirst + kItem + 4, 1);
        }},
       {"lower-case expression", [](std::string& b) { std::memcpy(&b[22], "code", 4); }},
       {"items reached out of place order",
        [](std::string& b) {
-         put16(b, kPageSize + 2, kFirst + 5 * kItem);
+         le::put_u16(b, kPageSize + 2, kFirst + 5 * kItem);
          b.replace(kPageSize + kFirst + 5 * kItem, kItem, b.substr(kPageSize + kFirst, kItem));
        }},
       {"unique index with distinct keys", [](std::string& b) { b[278] = 1; }},
@@ -257,34 +243,37 @@ TEST(NtxCodec, RejectsEveryDefectWithItsName) {
   const Case cases[] = {
       {"file of one page", [](std::string& b) { b.resize(kPageSize); }, "less than a header and a root"},
       {"size not whole pages", [](std::string& b) { b.append(10, '\0'); }, "not a whole number of pages"},
-      {"foreign signature", [](std::string& b) { put16(b, 0, 0x1234); }, "not an accepted"},
-      {"condition bit", [](std::string& b) { put16(b, 0, 0x0007); }, "has a condition"},
-      {"key size 0", [](std::string& b) { put16(b, 14, 0); }, "key size 0"},
-      {"key size 300", [](std::string& b) { put16(b, 14, 300); }, "key size 300"},
-      {"item size not k + 8", [](std::string& b) { put16(b, 12, 13); }, "item size 13"},
-      {"decimals above key", [](std::string& b) { put16(b, 16, 5); }, "decimals 5"},
-      {"m below 2", [](std::string& b) { put16(b, 18, 1); }, "below 2"},
-      {"m beyond the page", [](std::string& b) { put16(b, 18, 80); }, "does not fit a page"},
+      {"foreign signature", [](std::string& b) { le::put_u16(b, 0, 0x1234); }, "not an accepted"},
+      {"condition bit", [](std::string& b) { le::put_u16(b, 0, 0x0007); }, "has a condition"},
+      {"key size 0", [](std::string& b) { le::put_u16(b, 14, 0); }, "key size 0"},
+      {"key size 300", [](std::string& b) { le::put_u16(b, 14, 300); }, "key size 300"},
+      {"item size not k + 8", [](std::string& b) { le::put_u16(b, 12, 13); }, "item size 13"},
+      {"decimals above key", [](std::string& b) { le::put_u16(b, 16, 5); }, "decimals 5"},
+      {"m below 2", [](std::string& b) { le::put_u16(b, 18, 1); }, "below 2"},
+      {"m beyond the page", [](std::string& b) { le::put_u16(b, 18, 80); }, "does not fit a page"},
       {"empty expression", [](std::string& b) { b[22] = '\0'; }, "expression is empty"},
       {"expression without end", [](std::string& b) { b.replace(22, 256, 256, 'X'); }, "not ended by 0x00"},
       {"control byte in expression", [](std::string& b) { b[23] = '\x01'; }, "non-printable"},
       {"descending flag", [](std::string& b) { b[280] = 1; }, "descending index"},
       {"unique byte 2", [](std::string& b) { b[278] = 2; }, "unique flag byte 2"},
-      {"root offset 0", [](std::string& b) { put32(b, 4, 0); }, "root offset 0"},
-      {"root off a page boundary", [](std::string& b) { put32(b, 4, 1500); }, "root offset 1500"},
-      {"root beyond the file", [](std::string& b) { put32(b, 4, 4096); }, "root offset 4096"},
-      {"free offset beyond the file", [](std::string& b) { put32(b, 8, 8192); }, "free page offset 8192"},
-      {"count above m", [=](std::string& b) { put16(b, leaf1, kM + 1); }, "more than the maximum"},
-      {"slot before the item area", [=](std::string& b) { put16(b, slot(leaf1, 1), 10); }, "outside the item area"},
-      {"item running past the page", [=](std::string& b) { put16(b, slot(leaf1, 0), 1020); }, "outside the item area"},
-      {"two slots share an item", [=](std::string& b) { put16(b, slot(leaf2, 1), kFirst); }, "share offset"},
-      {"leaf and branch mixed", [=](std::string& b) { put32(b, item(leaf1, 2), leaf2); }, "mixes leaf and branch"},
-      {"child off a page boundary", [=](std::string& b) { put32(b, item(kRoot, 0), 1000); },
+      {"root offset 0", [](std::string& b) { le::put_u32(b, 4, 0); }, "root offset 0"},
+      {"root off a page boundary", [](std::string& b) { le::put_u32(b, 4, 1500); }, "root offset 1500"},
+      {"root beyond the file", [](std::string& b) { le::put_u32(b, 4, 4096); }, "root offset 4096"},
+      {"free offset beyond the file", [](std::string& b) { le::put_u32(b, 8, 8192); }, "free page offset 8192"},
+      {"count above m", [=](std::string& b) { le::put_u16(b, leaf1, kM + 1); }, "more than the maximum"},
+      {"slot before the item area", [=](std::string& b) { le::put_u16(b, slot(leaf1, 1), 10); },
+       "outside the item area"},
+      {"item running past the page", [=](std::string& b) { le::put_u16(b, slot(leaf1, 0), 1020); },
+       "outside the item area"},
+      {"two slots share an item", [=](std::string& b) { le::put_u16(b, slot(leaf2, 1), kFirst); }, "share offset"},
+      {"leaf and branch mixed", [=](std::string& b) { le::put_u32(b, item(leaf1, 2), leaf2); },
+       "mixes leaf and branch"},
+      {"child off a page boundary", [=](std::string& b) { le::put_u32(b, item(kRoot, 0), 1000); },
        "child offset 1000 is not a page"},
-      {"child beyond the file", [=](std::string& b) { put32(b, item(kRoot, 1), 40960); },
+      {"child beyond the file", [=](std::string& b) { le::put_u32(b, item(kRoot, 1), 40960); },
        "child offset 40960 is not a page"},
-      {"cyclic page link", [=](std::string& b) { put32(b, item(kRoot, 1), kRoot); }, "reached twice"},
-      {"shared child", [=](std::string& b) { put32(b, item(kRoot, 1), leaf1); }, "reached twice"},
+      {"cyclic page link", [=](std::string& b) { le::put_u32(b, item(kRoot, 1), kRoot); }, "reached twice"},
+      {"shared child", [=](std::string& b) { le::put_u32(b, item(kRoot, 1), leaf1); }, "reached twice"},
       {"leaves at different depths",
        [=](std::string& b) {
          // The right child becomes a branch over a fourth page.
@@ -293,8 +282,8 @@ TEST(NtxCodec, RejectsEveryDefectWithItsName) {
          b.replace(leaf2, kPageSize, page({{4 * kPageSize, 4, "DDDD"}, {5 * kPageSize, 0, ""}}));
        },
        "different depths"},
-      {"record number 0", [=](std::string& b) { put32(b, item(leaf2, 1) + 4, 0); }, "record number 0"},
-      {"record number above the table", [=](std::string& b) { put32(b, item(leaf2, 1) + 4, 6); },
+      {"record number 0", [=](std::string& b) { le::put_u32(b, item(leaf2, 1) + 4, 0); }, "record number 0"},
+      {"record number above the table", [=](std::string& b) { le::put_u32(b, item(leaf2, 1) + 4, 6); },
        "above the table's 5 records"},
       {"keys out of order", [=](std::string& b) { b.replace(item(leaf2, 0) + 8, 4, "BBBA"); }, "out of order"},
       {"repeated key in a unique index",

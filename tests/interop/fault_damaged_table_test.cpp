@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "runtime/core/little_endian.h"
 #include "runtime/core/settings.h"
 #include "runtime/table/dbf_table.h"
 #include "runtime/table/work_area.h"
@@ -20,15 +21,6 @@ namespace {
 
 using table::DbfTable;
 using table::WorkArea;
-
-void put_u16(std::string& b, size_t at, uint32_t v) {
-  b[at] = static_cast<char>(v & 0xFF);
-  b[at + 1] = static_cast<char>((v >> 8) & 0xFF);
-}
-void put_u32(std::string& b, size_t at, uint32_t v) {
-  put_u16(b, at, v & 0xFFFF);
-  put_u16(b, at + 2, v >> 16);
-}
 
 constexpr size_t kH = kProposalHeaderLength, kR = kProposalRecordLength;
 
@@ -43,17 +35,17 @@ const Damage kDamages[] = {
      "table truncated: header says 3 records, file holds 2"},
     {"cut_after_the_header", [](std::string& b) { b.resize(kH); },
      "table truncated: header says 3 records, file holds 0"},
-    {"count_raised_by_two", [](std::string& b) { put_u32(b, 4, 5); },
+    {"count_raised_by_two", [](std::string& b) { le::put_u32(b, 4, 5); },
      "table truncated: header says 5 records, file holds 3"},
-    {"count_far_beyond_the_file", [](std::string& b) { put_u32(b, 4, 0xFFFFFFFFu); },
+    {"count_far_beyond_the_file", [](std::string& b) { le::put_u32(b, 4, 0xFFFFFFFFu); },
      "table truncated: header says 4294967295 records"},
-    {"record_length_one_too_long", [](std::string& b) { put_u16(b, 10, kR + 1); },
+    {"record_length_one_too_long", [](std::string& b) { le::put_u16(b, 10, kR + 1); },
      "record length 71 is not 1 + the field widths"},
-    {"record_length_zero", [](std::string& b) { put_u16(b, 10, 0); }, "record length 0"},
-    {"header_length_beyond_the_file", [](std::string& b) { put_u16(b, 8, 0xFFFF); },
+    {"record_length_zero", [](std::string& b) { le::put_u16(b, 10, 0); }, "record length 0"},
+    {"header_length_beyond_the_file", [](std::string& b) { le::put_u16(b, 8, 0xFFFF); },
      "header length 65535 beyond the file size"},
-    {"header_length_below_one_descriptor", [](std::string& b) { put_u16(b, 8, 40); }, "header length 40 below 65"},
-    {"header_length_inside_the_descriptors", [](std::string& b) { put_u16(b, 8, 100); },
+    {"header_length_below_one_descriptor", [](std::string& b) { le::put_u16(b, 8, 40); }, "header length 40 below 65"},
+    {"header_length_inside_the_descriptors", [](std::string& b) { le::put_u16(b, 8, 100); },
      "a field descriptor runs past the header length"},
     {"end_mark_of_descriptors_lost", [](std::string& b) { b[kH - 1] = ' '; },
      "a field descriptor runs past the header length"},
@@ -114,7 +106,7 @@ TEST(DamagedTableTest, RecordsBeyondTheCountAreIgnored) {
   const std::string path = dir.file("DA12305.DBF");
   ASSERT_TRUE(write_proposal(path, 3).ok());
   std::string bytes = dir.read("DA12305.DBF");
-  put_u32(bytes, 4, 2);
+  le::put_u32(bytes, 4, 2);
   bytes.resize(kH + 2 * kR + kR / 2);  // half of record 3 beyond the count, no end mark
   dir.write("DA12305.DBF", bytes);
   auto opened = DbfTable::open(path);
