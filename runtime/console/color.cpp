@@ -52,14 +52,14 @@ uint8_t parse_color_pair(std::string_view pair) {
   return static_cast<uint8_t>(((b & 15) << 4) | (f & 15));
 }
 
-ColorSetting apply_color_string(const ColorSetting& current, std::string_view spec) {
+ColorSetting apply_color_string(const ColorSetting& current, std::string_view colors) {
   ColorSetting out = current;
-  out.text = std::string(spec);
+  out.text = std::string(colors);
   std::vector<std::string_view> pairs;
   size_t start = 0;
   while (true) {
-    size_t comma = spec.find(',', start);
-    pairs.push_back(spec.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+    size_t comma = colors.find(',', start);
+    pairs.push_back(colors.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
     if (comma == std::string_view::npos) break;
     start = comma + 1;
   }

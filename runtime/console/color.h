@@ -26,7 +26,7 @@ struct ColorSetting {
 // foreground on black; an empty or missing pair keeps that slot's previous
 // value; unknown characters are ignored. When only the first pairs are given,
 // the unselected slot follows the enhanced one. Never fails.
-ColorSetting apply_color_string(const ColorSetting& current, std::string_view spec);
+ColorSetting apply_color_string(const ColorSetting& current, std::string_view colors);
 
 // The attribute byte of one pair ("W+/B"), ignoring unknown characters.
 uint8_t parse_color_pair(std::string_view pair);

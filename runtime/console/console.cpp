@@ -4,9 +4,9 @@
 
 namespace lb::console {
 
-std::string Console::set_color(std::string_view spec) {
+std::string Console::set_color(std::string_view colors) {
   std::string old = color_.text;
-  color_ = apply_color_string(color_, spec);
+  color_ = apply_color_string(color_, colors);
   return old;
 }
 

@@ -19,8 +19,8 @@ class Console {
   const Screen& screen() const { return screen_; }
   Terminal& terminal() { return terminal_; }
 
-  // SETCOLOR(spec): applies the string and returns the previous one.
-  std::string set_color(std::string_view spec);
+  // SETCOLOR(colors): applies the string and returns the previous one.
+  std::string set_color(std::string_view colors);
   const std::string& color_string() const { return color_.text; }
   const ColorSetting& color() const { return color_; }
   uint8_t standard() const { return color_.standard(); }

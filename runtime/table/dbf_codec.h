@@ -51,7 +51,7 @@ Result<Layout> decode_layout(std::string_view image, uint64_t file_size, const s
 // Requires fields checked by check_fields().
 std::string encode_header(const std::vector<DbfField>& fields, uint32_t record_count, int year, int month, int day);
 
-// Checks field specifications for a new table (names, types, widths,
+// Checks the field descriptions of a new table (names, types, widths,
 // decimals, uniqueness) and fills in their offsets. Argument error otherwise.
 Status check_fields(std::vector<DbfField>& fields, const std::string& file);
 
