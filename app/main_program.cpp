@@ -68,8 +68,7 @@ void MAIN(Runtime& rt) {
     TELAPADRAO(rt, "MAIN");
     MenuTable MENU = main_menu();
     MONTAMENU(rt, 6, 5, MENU);
-    int OP = form::menu_to(rt, "op", "MAIN");
-    rt.vars.assign("OP", Number{static_cast<double>(OP), 10, 0});
+    form::menu_to(rt, "op", "MAIN");  // the menu stores its result in OP
     if (rt.keyboard.lastkey() == keys::kEsc) {
       if (CONFIRMA(rt, "Abandona o sistema?") == 1) {
         rt.console.clear_screen();
@@ -77,7 +76,7 @@ void MAIN(Runtime& rt) {
       }
       rt.vars.assign("OP", Number{0, 10, 0});
     }
-    OP = number_var(rt, "OP");
+    const int OP = number_var(rt, "OP");
     if (OP == 1) {
       entry::ANEXOD(rt);
       close_tables(rt);

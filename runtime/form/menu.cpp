@@ -81,8 +81,7 @@ int menu_to(Runtime& rt, std::string_view name, std::string_view procedure) {
       msg_col = col;
       msg_len = hi.message.size();
     }
-    const PendingPrompt& cur = prompts[static_cast<size_t>(current - 1)];
-    screen.set_cursor(coord(cur.row), coord(cur.col));
+    screen.set_cursor(coord(hi.row), coord(hi.col));
   };
 
   int current = clamp_choice(rt.vars.find(var), count);
