@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "runtime/platform/files.h"
+#include "runtime/text/format.h"
 #include "runtime/table/dbf_codec.h"
 
 namespace lb::table {
@@ -22,13 +23,6 @@ std::string trim_blanks(std::string_view s) {
   if (b == std::string_view::npos) return {};
   size_t e = s.find_last_not_of(" \t");
   return std::string(s.substr(b, e - b + 1));
-}
-
-std::string upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return out;
 }
 
 // name + ".ntx" unless the name already carries an extension.
@@ -101,7 +95,7 @@ Status WorkArea::use(std::string_view name, const std::string& dir) {
   table_ = std::move(*t);
   std::string base(name);
   if (size_t dot = base.rfind('.'); dot != std::string::npos && dot > 0) base.resize(dot);
-  alias_ = upper(base);
+  alias_ = text::upper(base);
   go_top();
   return {};
 }
