@@ -1,0 +1,30 @@
+// The pick list (ACHOICE): a window of entry texts in which the user moves a
+// highlight and chooses one.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/runtime.h"
+
+namespace lb::form {
+
+// ACHOICE(top, left, bottom, right, texts, , , initial): shows `texts` in the
+// window (corners included), each cut or filled with blanks to its width, in
+// the standard pair, the highlighted one in the enhanced pair; rows below the
+// last entry are blank. The cursor is hidden while the list is open.
+// `initial` (1-based) is brought within the list; the highlighted entry is
+// shown on the window's first row unless it is among the last entries a
+// window holds, which are then shown together.
+// Keys: Up/Down by one entry, stopping at the ends; PgUp/PgDn by a window;
+// Home and Ctrl+PgUp the first entry, End and Ctrl+PgDn the last; Ctrl+Home
+// and Ctrl+End the first and last entry shown; a printable character the next
+// entry after the highlighted one, wrapping, whose first character equals it
+// ignoring case. Enter returns the highlighted position; Esc, Left and Right
+// return 0. A hot key runs its action (handed `procedure`) and the list stays
+// open, drawn again. An empty list returns 0 at once, without waiting.
+int achoice(Runtime& rt, double top, double left, double bottom, double right, const std::vector<std::string>& texts,
+            double initial = 1, std::string_view procedure = {});
+
+}  // namespace lb::form

@@ -1,0 +1,159 @@
+// The pick list: drawing, the starting window, keys, first-letter search,
+// the ways out, the empty list and hot keys.
+#include "runtime/form/pick_list.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "runtime/keys/key_codes.h"
+#include "tests/support/runtime_rig.h"
+
+namespace lb::form {
+namespace {
+
+namespace k = keys;
+
+constexpr uint8_t kStd = 0x17;  // W/B
+constexpr uint8_t kHi = 0x0F;   // W/N+
+
+std::vector<std::string> numbered(int n) {
+  std::vector<std::string> out;
+  for (int i = 1; i <= n; ++i) out.push_back("ITEM " + std::to_string(i));
+  return out;
+}
+
+struct PickRig : testing::RuntimeRig {
+  PickRig() { rt.console.set_color("W/B,W/N+"); }
+  // A window of 5 rows and 8 columns at (2,2)-(6,9).
+  int run(const std::vector<std::string>& texts, std::vector<int> script, double initial = 1) {
+    for (int key : script) terminal.push(key);
+    return achoice(rt, 2, 2, 6, 9, texts, initial, "TESTE");
+  }
+  // Which window row is highlighted (-1 when none).
+  int highlighted_row() const {
+    int found = -1;
+    for (int r = 0; r < 5; ++r)
+      if (rt.console.screen().at(2 + r, 2).attr == kHi) found = r;
+    return found;
+  }
+};
+
+TEST(PickList, DrawsTextsCutAndPaddedWithBlankRowsBelow) {
+  PickRig p;
+  p.rt.console.screen().set_cursor_visible(true);
+  bool hidden_while_open = false;
+  std::vector<std::string> seen;
+  p.rt.keyboard.set_hot_key(k::kF1, [&](const k::HotKeyContext& c) {
+    hidden_while_open = !p.rt.console.screen().cursor_visible();
+    EXPECT_EQ(c.procedure, "TESTE");
+    for (int r = 2; r <= 6; ++r) seen.push_back(p.cells(r, 2, 8));
+  });
+  EXPECT_EQ(p.run({"A LONGER TEXT", "B", "C"}, {k::kDown, k::kF1, k::kEnter}), 2);
+  EXPECT_EQ(seen, (std::vector<std::string>{"A LONGER", "B       ", "C       ", "        ", "        "}));
+  EXPECT_TRUE(hidden_while_open);
+  EXPECT_TRUE(p.rt.console.screen().cursor_visible());
+  EXPECT_EQ(p.rt.console.screen().at(2, 2).attr, kStd);
+  EXPECT_EQ(p.rt.console.screen().at(3, 9).attr, kHi);
+  EXPECT_EQ(p.rt.console.screen().at(6, 9).attr, kStd);
+  EXPECT_EQ(p.cells(2, 10, 1), " ");  // nothing beyond the window's right column
+}
+
+TEST(PickList, StartingWindow) {
+  struct Case {
+    int count;
+    double initial;
+    std::string top_text;
+    int row;
+  };
+  const std::vector<Case> cases = {
+      {20, 1, "ITEM 1", 0},   {20, 7, "ITEM 7", 0},   {20, 16, "ITEM 16", 0}, {20, 17, "ITEM 16", 1},
+      {20, 20, "ITEM 16", 4}, {20, 99, "ITEM 16", 4}, {20, 0, "ITEM 1", 0},   {20, -4, "ITEM 1", 0},
+      {3, 3, "ITEM 1", 2},    {20, 7.9, "ITEM 7", 0},
+  };
+  for (const Case& c : cases) {
+    PickRig p;
+    const int want = c.initial < 1 ? 1 : (c.initial > c.count ? c.count : static_cast<int>(c.initial));
+    EXPECT_EQ(p.run(numbered(c.count), {k::kEnter}, c.initial), want) << c.initial;
+    EXPECT_EQ(p.cells(2, 2, static_cast<int>(c.top_text.size())), c.top_text) << c.initial;
+    EXPECT_EQ(p.highlighted_row(), c.row) << c.initial;
+  }
+}
+
+TEST(PickList, MovementKeys) {
+  struct Case {
+    std::vector<int> keys;
+    int want;
+  };
+  const std::vector<Case> cases = {
+      {{k::kUp}, 1},
+      {{k::kDown, k::kDown}, 3},
+      {{k::kEnd, k::kDown}, 20},
+      {{k::kPgDn}, 6},
+      {{k::kPgDn, k::kPgDn, k::kPgDn, k::kPgDn, k::kPgDn}, 20},
+      {{k::kEnd, k::kPgUp}, 15},
+      {{k::kEnd, k::kHome}, 1},
+      {{k::kCtrlPgDn}, 20},
+      {{k::kEnd, k::kCtrlPgUp}, 1},
+      {{k::kDown, k::kDown, k::kCtrlEnd}, 5},
+      {{k::kPgDn, k::kDown, k::kCtrlHome}, 6},
+      {{k::kF1, 'x'}, 1},  // unbound F1 and a letter no entry starts with do nothing
+  };
+  for (const Case& c : cases) {
+    PickRig p;
+    std::vector<int> script = c.keys;
+    script.push_back(k::kEnter);
+    EXPECT_EQ(p.run(numbered(20), script), c.want);
+  }
+}
+
+TEST(PickList, FirstLetterSearchWrapsAndIgnoresCase) {
+  const std::vector<std::string> texts = {"alfa", "Beta", "bravo", "Charlie", "beira", "Delta", "Alvo"};
+  struct Case {
+    std::vector<int> keys;
+    int want;
+  };
+  const std::vector<Case> cases = {
+      {{'b'}, 2}, {{'B', 'b'}, 3}, {{'b', 'b', 'b'}, 5}, {{'b', 'b', 'b', 'B'}, 2},
+      {{'a'}, 7}, {{'a', 'A'}, 1}, {{'d', 'c'}, 4},      {{'z'}, 1},
+  };
+  for (const Case& c : cases) {
+    PickRig p;
+    std::vector<int> script = c.keys;
+    script.push_back(k::kEnter);
+    EXPECT_EQ(p.run(texts, script), c.want);
+  }
+  // A hit outside the window is brought to its first row.
+  PickRig p;
+  std::vector<std::string> many = numbered(30);
+  many[11] = "Zeta";
+  EXPECT_EQ(p.run(many, {'z', k::kEnter}), 12);
+  EXPECT_EQ(p.cells(2, 2, 4), "Zeta");
+}
+
+TEST(PickList, EscLeftRightReturnZeroAndAnEmptyListReturnsAtOnce) {
+  for (int key : {k::kEsc, k::kLeft, k::kRight}) {
+    PickRig p;
+    EXPECT_EQ(p.run(numbered(4), {k::kDown, key}), 0);
+    EXPECT_EQ(p.rt.keyboard.lastkey(), key);
+  }
+  PickRig p;
+  EXPECT_EQ(p.run({}, {}), 0);  // the key script is empty: a wait would throw
+}
+
+TEST(PickList, HotKeyRunsWithTheListStayingOpen) {
+  PickRig p;
+  int runs = 0;
+  p.rt.keyboard.set_hot_key(k::kF1, [&](const k::HotKeyContext&) {
+    ++runs;
+    p.rt.console.clear(0, 0, 24, 79);  // a viewer drawing over the list
+  });
+  EXPECT_EQ(p.run(numbered(8), {k::kDown, k::kF1, k::kDown, k::kEnter}), 3);
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(p.cells(4, 2, 6), "ITEM 3");
+  EXPECT_EQ(p.highlighted_row(), 2);
+}
+
+}  // namespace
+}  // namespace lb::form
