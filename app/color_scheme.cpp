@@ -10,7 +10,7 @@ namespace lb::app {
 
 void load_color_scheme(Runtime& rt) {
   if (platform::file_exists(memvar::mem_file_name(kColorFile))) {
-    rt.attempt([&] { return memvar::restore_mem(rt.vars, kColorFile, /*additive=*/true); });
+    (void)rt.attempt([&] { return memvar::restore_mem(rt.vars, kColorFile, /*additive=*/true); });
     return;
   }
   const std::pair<const char*, const char*> defaults[] = {
@@ -19,7 +19,7 @@ void load_color_scheme(Runtime& rt) {
       {"C_EMPRESA", "w+/b,b/w+"}, {"C_RELAT", "w+/b,b/w+"},
   };
   for (auto& [name, value] : defaults) rt.vars.declare_public(name, std::string(value));
-  rt.attempt([&] { return memvar::save_mem(rt.vars, kColorFile, "C_*", /*include=*/true); });
+  (void)rt.attempt([&] { return memvar::save_mem(rt.vars, kColorFile, "C_*", /*include=*/true); });
 }
 
 }  // namespace lb::app

@@ -102,10 +102,10 @@ int run_program(Runtime& rt) {
   try {
     MAIN(rt);
   } catch (const QuitProgram& quit) {
-    rt.tables.close_all();
+    (void)rt.tables.close_all();  // leaving anyway: nothing left to offer
     return quit.status;
   } catch (const keys::TerminalClosed&) {
-    rt.tables.close_all();
+    (void)rt.tables.close_all();  // no terminal to report on
     return 1;
   }
   rt.console.refresh();

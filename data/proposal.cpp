@@ -23,7 +23,8 @@ bool ABRE(Runtime& rt, const std::string& VR_ARQUIVO) {
   std::string VR_TENTAR = "S";
   while (VR_TENTAR == "S") {
     table::WorkArea& area = rt.tables.area();
-    rt.attempt([&] { return area.use(VR_ARQUIVO); });
+    // Default leaves the area empty and ABRE true: the caller finds the area unused.
+    (void)rt.attempt([&] { return area.use(VR_ARQUIVO); });
     if (!area.neterr()) return true;
     rt.console.clear(23, 10, 23, 78);
     rt.console.say(23, 11, "Arquivo sendo usado. Repete (S/N)? ");

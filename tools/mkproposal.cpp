@@ -473,7 +473,7 @@ int main(int argc, char** argv) {
       if (!fits) {
         std::cerr << "mkproposal: row " << r + 1 << ", field " << table.fields()[i].name << " (\"" << rows[r].cells[i]
                   << "\"): " << why << "\n";
-        table.close(today);
+        (void)table.close(today);  // the file is removed next
         ::unlink(o.out.c_str());
         return 1;
       }
@@ -496,7 +496,7 @@ int main(int argc, char** argv) {
       if (auto s = table.set_deleted(*recno, true); !s) recno = s.error();
     }
     if (!recno) {
-      table.close(today);
+      (void)table.close(today);  // the file is removed next
       ::unlink(o.out.c_str());
       return fail(recno.error());
     }

@@ -47,7 +47,7 @@ Error make_os_error(ErrorKind kind, std::string operation, std::string file, con
 
 // Either a value or an Error.
 template <class T>
-class Result {
+class [[nodiscard]] Result {
  public:
   Result(T value) : data_(std::move(value)) {}      // NOLINT: implicit by design
   Result(Error error) : data_(std::move(error)) {}  // NOLINT
@@ -66,7 +66,7 @@ class Result {
 };
 
 // Success or an Error.
-class Status {
+class [[nodiscard]] Status {
  public:
   Status() = default;
   Status(Error error) : error_(std::move(error)) {}  // NOLINT
