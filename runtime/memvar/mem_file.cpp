@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "runtime/platform/file_writes.h"
 #include "runtime/platform/files.h"
 
 namespace lb::memvar {
@@ -31,41 +32,6 @@ Error file_error(ErrorKind kind, const char* operation, const std::string& file,
   e.can_retry = true;
   e.can_default = true;
   return e;
-}
-
-// Writes all of `bytes`, going on after interrupted or partial writes.
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = EIO;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
-
-// A new file beside `target` that no one else uses, opened for writing.
-int create_temporary(const std::string& target, std::string& temp_path) {
-  const std::string base = target + "." + std::to_string(::getpid()) + ".tmp";
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    temp_path = attempt == 0 ? base : base + std::to_string(attempt);
-    int fd = ::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  errno = EEXIST;
-  return -1;
-}
-
-// Makes a finished rename durable; a folder that cannot be synced loses nothing
-// that the file's own flush did not already secure, so failures are ignored.
-void sync_folder(const std::string& dir) {
-  int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  (void)::fsync(fd);
-  ::close(fd);
 }
 
 }  // namespace
@@ -118,24 +84,18 @@ Status save_mem(const VarStore& vars, std::string_view name, std::string_view ma
   }
   const std::string bytes = encode_mem(mem_selection(vars, mask, include));
 
-  std::string temp;
-  int fd = create_temporary(target, temp);
-  if (fd < 0) return file_error(ErrorKind::Create, kSaveOperation, target, errno);
-
-  auto fail = [&](ErrorKind kind) {
-    int err = errno;
-    if (fd >= 0) ::close(fd);
-    ::unlink(temp.c_str());
-    return Status(file_error(kind, kSaveOperation, target, err));
-  };
-  if (!write_all(fd, bytes)) return fail(ErrorKind::Write);
-  if (::fsync(fd) != 0) return fail(ErrorKind::Write);
-  int closed = ::close(fd);
-  fd = -1;
-  if (closed != 0) return fail(ErrorKind::Write);
-  if (::rename(temp.c_str(), target.c_str()) != 0) return fail(ErrorKind::Create);
-  sync_folder(dir);
-  return {};
+  Status saved = platform::replace_file(
+      target,
+      [&](int fd) -> Status {
+        if (int err = platform::write_whole(fd, bytes))
+          return file_error(ErrorKind::Write, kSaveOperation, target, err);
+        return {};
+      },
+      kSaveOperation);
+  if (saved.ok()) return saved;
+  Error e = saved.error();
+  e.can_default = true;  // going on keeps the file as it was
+  return e;
 }
 
 Result<RestoreReport> restore_mem(VarStore& vars, std::string_view name, bool additive, const std::string& dir) {

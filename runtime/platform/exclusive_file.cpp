@@ -38,27 +38,15 @@ void ExclusiveFile::close() {
   fd_ = -1;
 }
 
-Result<ExclusiveFile> ExclusiveFile::open(const std::string& path, Mode mode, const std::string& operation) {
-  int flags = O_CLOEXEC;
-  switch (mode) {
-    case Mode::ReadWrite:
-      flags |= O_RDWR;
-      break;
-    case Mode::ReadOnly:
-      flags |= O_RDONLY;
-      break;
-    case Mode::CreateTruncate:
-      flags |= O_RDWR | O_CREAT;
-      break;
-  }
+bool ExclusiveFile::names_this_file() const {
+  struct stat st {};
+  return fd_ >= 0 && ::stat(path_.c_str(), &st) == 0 && st.st_dev == dev_ && st.st_ino == ino_;
+}
+
+Result<ExclusiveFile> ExclusiveFile::adopt(int fd, const std::string& path, Mode mode, const std::string& operation) {
   auto fail = [&](ErrorKind kind, int err, const char* what) {
     return make_os_error(kind, operation, path, what, err);
   };
-  int fd = ::open(path.c_str(), flags, 0666);
-  if (fd < 0) {
-    int err = errno;
-    return fail(mode == Mode::CreateTruncate ? ErrorKind::Create : ErrorKind::Open, err, "open");
-  }
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     int err = errno;
@@ -85,12 +73,41 @@ Result<ExclusiveFile> ExclusiveFile::open(const std::string& path, Mode mode, co
     f.close();
     return fail((err == EAGAIN || err == EACCES) ? ErrorKind::InUse : ErrorKind::Lock, err, "record lock");
   }
-  if (mode == Mode::CreateTruncate && ftruncate(fd, 0) != 0) {
-    int err = errno;
-    f.close();
-    return fail(ErrorKind::Create, err, "truncate");
-  }
   return f;
+}
+
+Result<ExclusiveFile> ExclusiveFile::open(const std::string& path, Mode mode, const std::string& operation) {
+  int flags = O_CLOEXEC;
+  switch (mode) {
+    case Mode::ReadWrite:
+      flags |= O_RDWR;
+      break;
+    case Mode::ReadOnly:
+      flags |= O_RDONLY;
+      break;
+    case Mode::CreateTruncate:
+      flags |= O_RDWR | O_CREAT;
+      break;
+  }
+  // A holder that replaces the file renames its new one over the name while
+  // it still holds the old: the name is looked up again until it names the
+  // file locked, and then the new holder's lock refuses the open.
+  for (int attempt = 0;; ++attempt) {
+    int fd = ::open(path.c_str(), flags, 0666);
+    if (fd < 0) {
+      int err = errno;
+      return make_os_error(mode == Mode::CreateTruncate ? ErrorKind::Create : ErrorKind::Open, operation, path, "open",
+                           err);
+    }
+    auto f = adopt(fd, path, mode, operation);
+    if (!f) return f;
+    if (!f->names_this_file() && attempt < 3) continue;
+    if (mode == Mode::CreateTruncate && ftruncate(f->fd(), 0) != 0) {
+      int err = errno;
+      return make_os_error(ErrorKind::Create, operation, path, "truncate", err);
+    }
+    return f;
+  }
 }
 
 }  // namespace lb::platform

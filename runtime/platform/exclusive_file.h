@@ -24,11 +24,18 @@ class ExclusiveFile {
   // already held by this process, gives ErrorKind::InUse; other failures give
   // Open (or Create) with errno. A read-write open of a read-only file falls
   // back to nothing: it fails with Open and EACCES/EROFS.
+  // The file is held only once `path` is seen to name it after the locks
+  // are taken, so a file renamed over `path` meanwhile is not held by mistake.
   static Result<ExclusiveFile> open(const std::string& path, Mode mode, const std::string& operation);
+  // Takes both locks on `fd`, a descriptor of a regular file that `path`
+  // will name, and holds it (the descriptor is closed on failure too).
+  static Result<ExclusiveFile> adopt(int fd, const std::string& path, Mode mode, const std::string& operation);
 
   int fd() const { return fd_; }
   const std::string& path() const { return path_; }
   bool is_open() const { return fd_ >= 0; }
+  // True while `path` still names the file held (not removed, not replaced).
+  bool names_this_file() const;
   // Releases the locks and closes the descriptor.
   void close();
 

@@ -7,48 +7,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <random>
 
+#include "runtime/platform/file_writes.h"
 #include "runtime/table/ntx_codec.h"
 #include "runtime/table/ntx_key_sort.h"
 
 namespace lb::table {
 namespace {
-
-std::string folder_of(const std::string& path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// Writes all of `bytes` at the file's current position.
-int write_all(int fd, const char* bytes, size_t size) {
-  while (size > 0) {
-    const ssize_t w = ::write(fd, bytes, std::min<size_t>(size, 1u << 30));
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (w == 0) return ENOSPC;
-    bytes += w;
-    size -= static_cast<size_t>(w);
-  }
-  return 0;
-}
-
-// Creates a new file next to `path` under a name nobody uses; fills `temp`.
-int create_temp(const std::string& path, std::string& temp) {
-  std::random_device rd;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".%ld-%08x.tmp", static_cast<long>(::getpid()), rd());
-    temp = path + suffix;
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  errno = EEXIST;
-  return -1;
-}
 
 Status check_arguments(const std::string& path, int key_size, const char* keys, uint32_t count,
                        const std::string& operation) {
@@ -60,60 +25,31 @@ Status check_arguments(const std::string& path, int key_size, const char* keys, 
   return {};
 }
 
-// Encodes `entries` into a temporary file next to `path`, flushes it to the
-// disk, renames it over `path` and flushes the folder. On failure the
-// temporary file is removed and `path` is left as it was.
-Status write_file(const std::string& path, std::string_view expression, int key_size, const ntx::NtxEntries& entries,
-                  const std::string& operation) {
-  std::string temp;
-  const int fd = create_temp(path, temp);
-  if (fd < 0) return make_os_error(ErrorKind::Create, operation, path, "create", errno);
-  auto fail = [&](ErrorKind kind, const char* what, int err) {
-    ::close(fd);
-    ::unlink(temp.c_str());
-    return make_os_error(kind, operation, path, what, err);
-  };
-  int write_error = 0;
-  // The disk starts on each few megabytes as soon as they are written, while
-  // the rest is encoded, so that the fsync below has little left to wait for.
-  constexpr off_t kWritebackEvery = off_t{4} << 20;
-  off_t written = 0, started = 0;
-  Status encoded = ntx::encode_ntx(expression, key_size, 0, entries, [&](std::string_view pages) {
-    write_error = write_all(fd, pages.data(), pages.size());
-    written += static_cast<off_t>(pages.size());
-    if (write_error == 0 && written - started >= kWritebackEvery) {
-      ::sync_file_range(fd, started, written - started, SYNC_FILE_RANGE_WRITE);  // a hint: errors come from fsync
-      started = written;
-    }
-    return write_error == 0;
-  });
-  if (write_error) return fail(ErrorKind::Write, "write", write_error);
-  if (!encoded.ok()) {
-    ::close(fd);
-    ::unlink(temp.c_str());
-    Error e = encoded.error();
-    e.operation = operation;
-    e.file = path;
-    return e;
-  }
-  if (::fsync(fd) != 0) return fail(ErrorKind::Write, "fsync", errno);
-  if (::close(fd) != 0) {
-    const int err = errno;
-    ::unlink(temp.c_str());
-    return make_os_error(ErrorKind::Write, operation, path, "close", err);
-  }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    const int err = errno;
-    ::unlink(temp.c_str());
-    return make_os_error(ErrorKind::Create, operation, path, "rename", err);
-  }
-  // Make the new name durable too; the file itself is already on disk.
-  const int dir = ::open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  return {};
+// Encodes `entries` into a new file that replaces `path` whole (see
+// platform::replace_held_file) and comes back held.
+Result<platform::ExclusiveFile> write_file(const std::string& path, std::string_view expression, int key_size,
+                                           const ntx::NtxEntries& entries, const std::string& operation) {
+  return platform::replace_held_file(
+      path,
+      [&](int fd) -> Status {
+        int write_error = 0;
+        // The disk starts on each few megabytes as soon as they are written,
+        // while the rest is encoded, so that the final sync has little left.
+        constexpr off_t kWritebackEvery = off_t{4} << 20;
+        off_t written = 0, started = 0;
+        Status encoded = ntx::encode_ntx(expression, key_size, 0, entries, [&](std::string_view pages) {
+          write_error = platform::write_whole(fd, pages);
+          written += static_cast<off_t>(pages.size());
+          if (write_error == 0 && written - started >= kWritebackEvery) {
+            ::sync_file_range(fd, started, written - started, SYNC_FILE_RANGE_WRITE);  // a hint: errors come later
+            started = written;
+          }
+          return write_error == 0;
+        });
+        if (write_error) return make_os_error(ErrorKind::Write, operation, path, "write", write_error);
+        return encoded;
+      },
+      operation);
 }
 
 // Opens `path` exclusively, read-write, or read-only when the file may not
@@ -135,8 +71,10 @@ Status NtxIndex::write(const std::string& path, std::string_view expression, int
   // Positions in key order become record numbers in key order.
   std::vector<uint32_t> recnos = ntx::sort_keys(keys, key_size, count);
   for (auto& r : recnos) ++r;
-  return write_file(path, expression, key_size,
-                    ntx::NtxEntries{keys, recnos.data(), count, ntx::KeyPlace::kByRecordNumber}, operation);
+  auto file = write_file(path, expression, key_size,
+                         ntx::NtxEntries{keys, recnos.data(), count, ntx::KeyPlace::kByRecordNumber}, operation);
+  if (!file) return file.error();
+  return {};
 }
 
 Result<NtxIndex> NtxIndex::create(const std::string& path, std::string_view expression, int key_size,
@@ -157,12 +95,9 @@ Result<NtxIndex> NtxIndex::create(const std::string& path, std::string_view expr
   // The keys stay where they are, in record order; the entries refer to them.
   index.recnos_ = ntx::sort_keys(keys.data(), key_size, count);
   for (auto& r : index.recnos_) ++r;
-  if (Status s = write_file(path, expression, key_size,
-                            ntx::NtxEntries{keys.data(), index.recnos_.data(), count, ntx::KeyPlace::kByRecordNumber},
-                            operation);
-      !s)
-    return s.error();
-  auto file = open_exclusive(path, operation);
+  auto file =
+      write_file(path, expression, key_size,
+                 ntx::NtxEntries{keys.data(), index.recnos_.data(), count, ntx::KeyPlace::kByRecordNumber}, operation);
   if (!file) return file.error();
   index.file_ = std::move(*file);
   index.expression_ = std::string(expression);

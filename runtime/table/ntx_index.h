@@ -17,19 +17,18 @@ class NtxIndex {
   // Writes a complete index file at `path`: `count` entries, entry i having
   // the `key_size` bytes at keys + i * key_size and record number i + 1,
   // ordered by key bytes (memcmp) and, among equal keys, by record number.
-  // The file is written under a temporary name, flushed, and renamed over
-  // `path`, so that a failure (disk full, I/O error) leaves the previous file
-  // untouched and no temporary file behind. `expression` is stored as given.
+  // The file replaces `path` whole (platform::replace_held_file): a failure
+  // (disk full, I/O error) leaves the previous file untouched and no
+  // temporary file behind, and a file another holder has open is refused
+  // with InUse and left as it is. `expression` is stored as given.
   static Status write(const std::string& path, std::string_view expression, int key_size, const char* keys,
                       uint32_t count, const std::string& operation);
 
   // Writes the file as write() does for `keys` (key i - 1 being the key of
   // record i, keys.size() a multiple of key_size), with the same failure
-  // guarantees, and returns it opened exclusively with its entries in
-  // memory, keeping `keys`: a build needs no read-back and re-check of the
-  // file it has just written. When the new file cannot be opened (another
-  // holder took it after the rename) the error is that of open(); the file
-  // stays written.
+  // guarantees, and returns it held exclusively from before it takes the
+  // name, with its entries in memory, keeping `keys`: a build needs no
+  // read-back and re-check of the file it has just written.
   static Result<NtxIndex> create(const std::string& path, std::string_view expression, int key_size,
                                  std::vector<char> keys, const std::string& operation);
 

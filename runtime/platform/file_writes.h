@@ -1,0 +1,53 @@
+// Writing files safely: a whole buffer despite short and interrupted writes,
+// a sync, and a file replaced atomically (temporary name, sync, rename,
+// folder sync); every writer of the program goes through these.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "runtime/core/status.h"
+#include "runtime/platform/exclusive_file.h"
+
+namespace lb::platform {
+
+// Writes all of `bytes` at the descriptor's file position, going on after
+// interrupted and partial writes. 0, or the errno of the failure (ENOSPC for
+// a write that writes nothing).
+int write_whole(int fd, std::string_view bytes);
+// The same at `offset` (pwrite), leaving the file position alone.
+int write_whole_at(int fd, std::string_view bytes, uint64_t offset);
+// fsync: 0 or errno.
+int sync_file(int fd);
+// Makes a rename or a new name in the folder holding `path` durable. A folder
+// that cannot be synced is passed over: the file's own sync holds its data.
+void sync_folder_of(const std::string& path);
+
+// Writes the contents of a new file on `fd` (positioned at 0); an error ends
+// the replacement.
+using FileWriter = std::function<Status(int fd)>;
+
+// Replaces the file at `path` whole: `write` fills a new file created beside
+// it (its own fresh name, never following a symbolic link), which is synced
+// and then renamed over `path` (a link named `path` is itself replaced), and
+// the folder is synced. On any failure the temporary file is removed and
+// `path` is left as it was. Errors: Create (the file cannot be made or put
+// in place) and Write (writing or syncing), each with errno, or write's own.
+Status replace_file(const std::string& path, const FileWriter& write, const std::string& operation);
+
+// As replace_file, for files that programs hold exclusively while they use
+// them (see ExclusiveFile): the file now named `path` is first taken
+// exclusively, so that one another holder has is refused with InUse and left
+// untouched; the new file is locked before it takes the name and comes back
+// held, so no other program can take it in between.
+Result<ExclusiveFile> replace_held_file(const std::string& path, const FileWriter& write, const std::string& operation);
+
+// For tests: makes write_whole / write_whole_at (Write) or sync_file (Sync)
+// fail with `err`, `count` times, after `skip` calls that succeed.
+enum class FileFault { Write, Sync };
+void inject_file_fault(FileFault fault, int err, int count = 1, int skip = 0);
+void clear_file_faults();
+
+}  // namespace lb::platform
