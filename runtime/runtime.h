@@ -10,9 +10,11 @@
 #include "runtime/console/console.h"
 #include "runtime/core/settings.h"
 #include "runtime/core/status.h"
+#include "runtime/device/device.h"
 #include "runtime/keys/keyboard.h"
 #include "runtime/memvar/var_store.h"
 #include "runtime/platform/clock.h"
+#include "runtime/platform/document_opener.h"
 #include "runtime/table/workspace.h"
 
 namespace lb {
@@ -43,6 +45,8 @@ class Runtime {
   Settings settings;
   memvar::VarStore vars;
   table::Workspace tables;
+  // Positioned output (DEVPOS, DEVOUT, DEVOUTPICT) to the screen or the print file.
+  device::Device device{console, settings};
   // Prompts announced since the last light-bar menu ran.
   std::vector<PendingPrompt> prompts;
 
@@ -64,6 +68,26 @@ class Runtime {
       if (r.ok()) return r;
       if (raise(r.error()) == ErrorAction::Default) return r;
     }
+  }
+
+  // Opens a finished document (the listing's relat1.DOC) and waits for the
+  // application; run with the terminal suspended. Tests replace it.
+  std::function<platform::OpenResult(const std::string& document)> open_document = platform::open_with_desktop;
+
+  // Runs `child` with the terminal given back to the system, then re-enters
+  // the full screen and repaints it.
+  template <class Child>
+  auto with_terminal_suspended(Child child) -> decltype(child()) {
+    struct Resume {
+      console::Console& console;
+      ~Resume() {
+        console.terminal().resume();
+        console.refresh();
+      }
+    };
+    console.terminal().suspend();
+    Resume resume{console};
+    return child();
   }
 
   // ISCOLOR

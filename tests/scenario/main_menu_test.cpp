@@ -200,6 +200,8 @@ TEST(MainMenu, OperationLettersRunTheOperationAndKeepItHighlighted) {
                  Case{k::kPgDn, 1}, Case{k::kPgUp, 1}}) {
     ProgramHarness h;
     h.key(c.key);
+    // The reports ask for a proposal number first; Esc there returns to the menu.
+    if (c.want == 2 || c.want == 3) h.key(k::kEsc);
     EXPECT_FALSE(h.run_main());
     EXPECT_EQ(highlighted(h), c.want) << "key " << c.key;
     const Value* op = h.rt().vars.find("OP");

@@ -6,7 +6,12 @@
 namespace lb::testing {
 
 ProgramHarness::ProgramHarness(bool color)
-    : cwd_(dir_.path()), terminal_(clock_, color), rt_(std::make_unique<Runtime>(terminal_, clock_)) {}
+    : cwd_(dir_.path()), terminal_(clock_, color), rt_(std::make_unique<Runtime>(terminal_, clock_)) {
+  // Never start the desktop's application from a test.
+  rt_->open_document = [](const std::string&) {
+    return platform::OpenResult{platform::OpenOutcome::NoOpener, "tests open no documents"};
+  };
+}
 
 ProgramHarness::~ProgramHarness() = default;
 

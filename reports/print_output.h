@@ -1,0 +1,30 @@
+// The print file of a report and its hand-off as a document: ESCOLHEIMP
+// routes device output into NOMEPROG.TXT, CRIAWORD turns it into NOMEPROG.DOC
+// and opens that with the desktop's application.
+#pragma once
+
+#include <string>
+
+#include "runtime/runtime.h"
+
+namespace lb::reports {
+
+// ESCOLHEIMP: shows "Aguarde...Gerando Relatorio" (AVISO on row 17), turns
+// the console-output setting off, creates NOMEPROG.TXT empty (or empties
+// it) and sets the device to the printer, with the screen as it was right
+// after the notice. When the file cannot be created the default error
+// handler offers Retry; when the user goes on without it, the screen is put
+// back as it was before the notice, the device stays the screen, the
+// console setting is on again, and the result is false.
+bool ESCOLHEIMP(Runtime& rt, const std::string& NOMEPROG);
+
+// CRIAWORD: closes the print file (nothing is added to it), sets the device
+// to the screen, replaces NOMEPROG.DOC by the print file and opens it with
+// rt.open_document while the terminal is suspended. Whatever keeps the new
+// listing from being opened is told at (20,3), followed by a key wait: an
+// incomplete print file (after the error alert), a document that could not
+// be replaced (the listing stays in NOMEPROG.TXT and the old document is not
+// opened), or no application that opened it.
+void CRIAWORD(Runtime& rt, const std::string& NOMEPROG);
+
+}  // namespace lb::reports

@@ -1,0 +1,52 @@
+#include "reports/report_dialogue.h"
+
+#include <string>
+
+#include "data/proposal.h"
+#include "runtime/form/get.h"
+#include "runtime/form/read.h"
+
+namespace lb::reports {
+
+bool open_report_proposal(Runtime& rt) {
+  std::string ORC = "      ";
+  rt.console.clear(4, 0, 24, 79);
+  rt.console.set_pos(4, 0);
+  rt.device.say(10, 10, "QUAL O ORCAMENTO? ");
+  form::GetList gets;
+  gets.add(rt, 10, 29, form::ref(ORC, "ORC"), "@R X999/99");
+  form::read_modal(rt, gets, "RELAT1");
+  gets.kill();
+  if (ORC == "      ") return false;
+
+  const std::string ARQUIVO = data::proposal_file_name(ORC);
+  if (!data::FILE(ARQUIVO)) {
+    rt.device.say(20, 3, "Arquivo de proposta inexistente!!!");
+    rt.keyboard.inkey(0);
+    return false;
+  }
+  if (!data::ABRE(rt, ARQUIVO)) {
+    rt.device.say(20, 3, "Arquivo sendo usado!!!!!");
+    rt.keyboard.inkey(0);
+    return false;
+  }
+  if (!rt.tables.area().used()) return false;  // the open failed and the user went on
+  if (!data::build_report_index(rt).ok()) return false;
+  rt.console.box(19, 0, 21, 79, 2);
+  return true;
+}
+
+void clear_report_areas(Runtime& rt) {
+  rt.console.clear(20, 3, 20, 75);
+  rt.console.set_pos(20, 3);
+  rt.console.clear(5, 0, 18, 77);
+  rt.console.set_pos(5, 0);
+}
+
+void report_notice(Runtime& rt, std::string_view text) {
+  rt.console.clear(20, 3, 20, 75);
+  rt.device.say(20, 3, text.substr(0, 73));
+  rt.keyboard.inkey(0);
+}
+
+}  // namespace lb::reports

@@ -1,0 +1,27 @@
+// The opening dialogue that the listing and the preview share: the proposal
+// number, the file checks, the exclusive open and the report's index.
+#pragma once
+
+#include "runtime/runtime.h"
+
+namespace lb::reports {
+
+// Clears rows 4 to 24, asks "QUAL O ORCAMENTO? " at (10,10) with the number
+// field at (10,29), and for a number that is not six blanks opens
+// "D" + number + ".DBF" exclusively (ABRE), builds `indice` with the key
+// orcamento+nordem+composicao and draws the double frame (19,0)-(21,79).
+// False when the operation is to end: a blank number (no message), a missing
+// file ("Arquivo de proposta inexistente!!!") or a file in use that the user
+// gave up on ("Arquivo sendo usado!!!!!"), each message at (20,3) followed by
+// a key wait.
+bool open_report_proposal(Runtime& rt);
+
+// Clears row 20 from column 3 to 75 and rows 5 to 18 from column 0 to 77,
+// leaving the cursor at (5,0).
+void clear_report_areas(Runtime& rt);
+
+// Writes `text` at (20,3) over a cleared row 20 (columns 3 to 75) and waits
+// for a key.
+void report_notice(Runtime& rt, std::string_view text);
+
+}  // namespace lb::reports

@@ -1,0 +1,55 @@
+// The print file: created or truncated when opened, never appended to; the
+// bytes of device output are gathered in memory and written in large blocks,
+// and nothing is added when it is closed.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "runtime/core/status.h"
+
+namespace lb::device {
+
+class PrintFile {
+ public:
+  PrintFile() = default;
+  ~PrintFile();
+  PrintFile(const PrintFile&) = delete;
+  PrintFile& operator=(const PrintFile&) = delete;
+
+  // SET PRINTER TO name, not additive: closes a file still open (its errors
+  // are dropped), then creates `name` in `dir` (an existing file matching it
+  // without regard to case is used instead) empty. A Create error, with Retry
+  // and Default allowed, when it cannot be created or truncated; no file is
+  // open then.
+  Status open(std::string_view name, const std::string& dir = ".");
+  bool is_open() const { return fd_ >= 0; }
+  const std::string& name() const { return name_; }
+
+  // Appends bytes. They reach the file in blocks; after a failed write the
+  // file takes nothing more and close() reports the failure.
+  void write(std::string_view bytes);
+  // The buffer the next bytes go to, for callers that format in place; call
+  // commit() when done.
+  std::string& buffer() { return buffer_; }
+  void commit() {
+    if (buffer_.size() >= kBlock) flush();
+  }
+
+  // SET PRINTER TO with no name: writes what is pending and closes. A Write
+  // error (no Retry) when any part of the output could not be written.
+  Status close();
+
+  static constexpr size_t kBlock = 1 << 20;
+
+ private:
+  void flush();
+
+  int fd_ = -1;
+  std::string name_;
+  std::string buffer_;
+  std::optional<Error> error_;
+};
+
+}  // namespace lb::device

@@ -1,0 +1,26 @@
+// The print head of device output to a print file: where it stands, and the
+// bytes that move it to a row and column.
+#pragma once
+
+#include <string>
+
+namespace lb::device {
+
+// Row and column of the print head. Both start at 0 with the program and
+// change only through move_head() and written text, never when a print file
+// is opened or closed.
+struct HeadPosition {
+  int row = 0;
+  int col = 0;
+};
+
+// Appends to `out` the bytes that take the head from `head` to (row, col),
+// and moves `head` there. Negative coordinates count as 0.
+// - same row, same column: nothing;
+// - same row, further right: the blanks between;
+// - same row, further left: CR, then `col` blanks;
+// - a lower row: one CR LF per row, then `col` blanks;
+// - a higher row: FF CR (a new page), one CR LF per row from 0, then `col` blanks.
+void move_head(HeadPosition& head, int row, int col, std::string& out);
+
+}  // namespace lb::device

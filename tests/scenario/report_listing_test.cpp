@@ -1,0 +1,290 @@
+// The listing report run through the whole program: its dialogue, the print
+// file byte for byte against golden files, the page, category and budget
+// breaks, the hand-off of relat1.DOC and its failures.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "runtime/keys/key_codes.h"
+#include "tests/scenario/report_fixture.h"
+#include "tests/support/program_harness.h"
+#include "tests/support/screen_text.h"
+
+namespace lb {
+namespace {
+
+using testing::budget_lines;
+using testing::BudgetLine;
+using testing::print_pages;
+using testing::ProgramHarness;
+using testing::row_of;
+namespace k = keys;
+
+const std::string kFile = "DA12345.DBF";
+const char* const kCategoryTotal = "TOTAL CATEGORIA  :";
+const char* const kBudgetTotal = "TOTAL ORCAM.:";
+const char* const kGrandTotal = "TOTAL GERAL :";
+
+// A run of the program whose document opener keeps what it was handed.
+struct ListingRun {
+  ProgramHarness h;
+  std::vector<std::string> opened;  // contents of each document opened
+  std::vector<std::string> names;
+  platform::OpenOutcome outcome = platform::OpenOutcome::Opened;
+
+  ListingRun() {
+    h.rt().open_document = [this](const std::string& name) {
+      names.push_back(name);
+      opened.push_back(h.dir().read(name));
+      return platform::OpenResult{outcome, "test opener"};
+    };
+  }
+  // Menu option R, the proposal number, S at the confirmation; `extra` keys after.
+  void list(const std::string& number = "A12345") {
+    testing::choose(h, 'R', number);
+    h.key('S');
+  }
+  void run() { EXPECT_FALSE(h.run_main()); }
+};
+
+std::string golden_path(const std::string& name) {
+  return std::string(LUMBRAVE_SOURCE_DIR) + "/tests/golden/relat1/" + name + ".DOC";
+}
+
+// Compares with the golden file; LUMBRAVE_UPDATE_GOLDEN=1 writes it instead.
+void expect_golden(const std::string& name, const std::string& bytes) {
+  const std::string path = golden_path(name);
+  if (std::getenv("LUMBRAVE_UPDATE_GOLDEN")) {
+    std::ofstream(path, std::ios::binary) << bytes;
+    return;
+  }
+  const std::string want = testing::read_file(path);
+  ASSERT_FALSE(want.empty()) << "no golden file " << path;
+  EXPECT_EQ(bytes, want) << "relat1.DOC differs from " << path;
+}
+
+std::string listing_of(const std::vector<BudgetLine>& lines, testing::FieldWidths widths = {}) {
+  ListingRun run;
+  testing::write_proposal(run.h.dir().file(kFile), lines, widths);
+  run.list();
+  run.run();
+  EXPECT_EQ(run.opened.size(), 1u);
+  EXPECT_FALSE(run.h.dir().exists("relat1.TXT"));
+  return run.h.dir().read("relat1.DOC");
+}
+
+struct GoldenCase {
+  const char* name;
+  std::vector<BudgetLine> lines;
+};
+
+std::vector<BudgetLine> with_deleted_only() {
+  auto lines = budget_lines("A12345", "01", 2);
+  for (auto& l : lines) l.deleted = true;
+  return lines;
+}
+
+std::vector<BudgetLine> concat(std::initializer_list<std::vector<BudgetLine>> parts) {
+  std::vector<BudgetLine> out;
+  for (const auto& p : parts) testing::append(out, p);
+  return out;
+}
+
+TEST(ListingReport, PrintFileMatchesTheGoldenFiles) {
+  const GoldenCase cases[] = {
+      {"no_visible_record", with_deleted_only()},
+      {"one_budget_one_category", budget_lines("A12345", "01", 3)},
+      {"two_budgets",
+       concat({budget_lines("A12345", "01", 2), budget_lines("A12345", "02", 1, 3), budget_lines("B00001", "01", 2)})},
+      {"page_full_at_budget_break", concat({budget_lines("A12345", "01", 54), budget_lines("B00001", "01", 2)})},
+      {"page_full_at_category_break", concat({budget_lines("A12345", "01", 54), budget_lines("A12345", "02", 2, 55)})},
+      {"category_total_on_row_61", concat({budget_lines("A12345", "01", 52), budget_lines("A12345", "02", 3, 53)})},
+      {"budget_break_at_lin_61", concat({budget_lines("A12345", "01", 53), budget_lines("B00001", "01", 1)})},
+      {"last_line_on_row_58", budget_lines("A12345", "01", 51)},
+      {"last_line_on_row_59", budget_lines("A12345", "01", 52)},
+      {"last_line_on_row_60", budget_lines("A12345", "01", 53)},
+      {"last_line_on_row_61", budget_lines("A12345", "01", 54)},
+  };
+  for (const GoldenCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    expect_golden(c.name, listing_of(c.lines));
+  }
+}
+
+// The rows where the rules put the totals, read back from the print file.
+TEST(ListingReport, TotalsStandWhereThePageRulesPutThem) {
+  struct Case {
+    const char* name;
+    std::vector<BudgetLine> lines;
+    // page (0-based), row, label
+    std::vector<std::tuple<int, int, const char*>> totals;
+  };
+  const Case cases[] = {
+      {"no visible record", with_deleted_only(), {{0, 8, kCategoryTotal}, {0, 10, kBudgetTotal}, {0, 12, kGrandTotal}}},
+      {"three lines",
+       budget_lines("A12345", "01", 3),
+       {{0, 12, kCategoryTotal}, {0, 14, kBudgetTotal}, {0, 16, kGrandTotal}}},
+      {"page full as a budget begins",
+       concat({budget_lines("A12345", "01", 54), budget_lines("B00001", "01", 2)}),
+       {{1, 9, kCategoryTotal}, {1, 10, kBudgetTotal}, {2, 11, kCategoryTotal}}},
+      {"page full as a category begins",
+       concat({budget_lines("A12345", "01", 54), budget_lines("A12345", "02", 2, 55)}),
+       {{1, 9, kCategoryTotal}, {1, 16, kBudgetTotal}}},
+      {"category total on row 61",
+       concat({budget_lines("A12345", "01", 52), budget_lines("A12345", "02", 3, 53)}),
+       {{0, 61, kCategoryTotal}}},
+      {"budget break at LIN 61",
+       concat({budget_lines("A12345", "01", 53), budget_lines("B00001", "01", 1)}),
+       {{0, 62, kCategoryTotal}, {0, 63, kBudgetTotal}}},
+      {"last line on row 58",
+       budget_lines("A12345", "01", 51),
+       {{0, 60, kCategoryTotal}, {1, 8, kBudgetTotal}, {1, 10, kGrandTotal}}},
+      {"last line on row 59",
+       budget_lines("A12345", "01", 52),
+       {{0, 61, kCategoryTotal}, {1, 8, kBudgetTotal}, {1, 10, kGrandTotal}}},
+      {"last line on row 60",
+       budget_lines("A12345", "01", 53),
+       {{1, 8, kCategoryTotal}, {1, 10, kBudgetTotal}, {1, 12, kGrandTotal}}},
+      {"last line on row 61",
+       budget_lines("A12345", "01", 54),
+       {{1, 8, kCategoryTotal}, {1, 10, kBudgetTotal}, {1, 12, kGrandTotal}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto pages = print_pages(listing_of(c.lines));
+    for (const auto& [page, row, label] : c.totals) {
+      ASSERT_LT(static_cast<size_t>(page), pages.size());
+      EXPECT_EQ(row_of(pages[page], label), row) << label << " on page " << page + 1;
+    }
+  }
+}
+
+TEST(ListingReport, HeaderShowsPageDateAndTheBudgetOfEachKindOfBreak) {
+  const auto pages =
+      print_pages(listing_of(concat({budget_lines("A12345", "01", 60), budget_lines("B00001", "01", 52)})));
+  ASSERT_EQ(pages.size(), 4u);
+  const std::string rule(83, '-');
+  EXPECT_EQ(pages[0][0], "");
+  EXPECT_EQ(pages[0][1], "  " + rule);
+  EXPECT_EQ(pages[0][2], "  DATA : 20/12/26");
+  EXPECT_EQ(pages[0][3], "  LISTAGEM DE ORCAMENTOS           ANEXO D           pag:  1");
+  EXPECT_EQ(pages[0][5], "  NUMERO DO ORCAMENTO: A12345");
+  EXPECT_EQ(pages[0][6], "");
+  EXPECT_EQ(pages[0][7], " SEQ  COMPOSICAO   UNID     QUANTIDADE     BDI             PRECO               TOTAL");
+  EXPECT_EQ(pages[1][5], "  NUMERO DO ORCAMENTO: A12345");  // page break inside a budget
+  EXPECT_EQ(pages[2][3].substr(53), "pag:  3");
+  EXPECT_EQ(pages[2][5], "  NUMERO DO ORCAMENTO: B00001");  // budget break
+  EXPECT_EQ(pages[3][5], "  NUMERO DO ORCAMENTO:       ");  // among the closing totals
+  // A line: NORDEM, COMPOSICAO, UNIDADE, quantity, rate, price, line total.
+  EXPECT_EQ(pages[0][8],
+            " 000101.001.0001-0 M2             1,25   25,50                  10,50                      16,46");
+}
+
+TEST(ListingReport, WideSequenceIsReachedAgainWithCarriageReturnAndBlanks) {
+  auto lines = budget_lines("A12345", "01", 1);
+  lines[0].nordem = "123456";
+  const std::string doc = listing_of(lines, {6, 6, 6});
+  expect_golden("nordem_wider_than_4", doc);
+  // "123456" written from column 1 ends at column 7; the composition at
+  // column 5 is reached with a lone CR and five blanks.
+  EXPECT_NE(doc.find(" 123456\r     01.001.0001-0"), std::string::npos);
+  EXPECT_EQ(print_pages(doc)[0][8].substr(0, 18), " 123401.001.0001-0");
+}
+
+TEST(ListingReport, PageNumbersAboveNineHundredNinetyNineAreAsterisks) {
+  const std::string doc = listing_of(budget_lines("A12345", "01", 54 * 1000 + 1));
+  const auto pages = print_pages(doc);
+  ASSERT_EQ(pages.size(), 1001u);
+  EXPECT_EQ(pages[998][3].substr(53), "pag:999");
+  EXPECT_EQ(pages[999][3].substr(53), "pag:***");
+  EXPECT_EQ(pages[1000][3].substr(53), "pag:***");
+  EXPECT_EQ(doc.substr(doc.size() - 22), "     19.214.039.716,46")
+      << "the file ends with the grand total's 22 characters";
+}
+
+TEST(ListingReport, SecondListingOfTheRunStartsWithFormFeed) {
+  ListingRun run;
+  testing::write_proposal(run.h.dir().file(kFile), budget_lines("A12345", "01", 3));
+  run.list();
+  run.list();
+  run.run();
+  ASSERT_EQ(run.opened.size(), 2u);
+  EXPECT_EQ(run.opened[0].substr(0, 4), "\r\n  ");
+  EXPECT_EQ(run.opened[1].substr(0, 6), "\f\r\r\n  ");
+  EXPECT_EQ(run.opened[1].substr(2), run.opened[0]);
+  expect_golden("second_listing", run.opened[1]);
+  EXPECT_EQ(run.names, (std::vector<std::string>{"relat1.DOC", "relat1.DOC"}));
+}
+
+// What the screen shows while and after the listing is written.
+TEST(ListingReport, DialogueNoticeAndWhatIsClearedAfterwards) {
+  ListingRun run;
+  testing::write_proposal(run.h.dir().file(kFile), budget_lines("A12345", "01", 3));
+  console::Screen during;
+  run.h.rt().open_document = [&](const std::string&) {
+    during = run.h.screen();
+    return platform::OpenResult{};
+  };
+  run.list();
+  run.run();
+  EXPECT_EQ(run.h.terminal().suspends(), 1);
+  EXPECT_EQ(during.row_text(10).substr(10, 26), "QUAL O ORCAMENTO?  A123/45");
+  EXPECT_NE(during.row_text(20).find("Imprime <S> p/continuar... S"), std::string::npos);
+  EXPECT_NE(during.row_text(17).find("Aguarde...Gerando Relatorio"), std::string::npos);
+  // Back on the main menu: the standard screen again.
+  EXPECT_NE(run.h.row(23).find("EMITE RELATORIO"), std::string::npos);
+  EXPECT_TRUE(run.h.rt().settings.console);
+  EXPECT_FALSE(run.h.rt().device.printing());
+}
+
+TEST(ListingReport, ExitsBeforeTheListingWriteNoFile) {
+  struct Case {
+    const char* name;
+    std::string number;
+    bool make_file;
+    int answer;
+    const char* message;  // at (20,3), or nullptr
+  };
+  const Case cases[] = {
+      {"blank number", "", true, 0, nullptr},
+      {"missing file", "B99999", true, 0, "Arquivo de proposta inexistente!!!"},
+      {"answer N", "A12345", true, 'N', nullptr},
+      {"Enter", "A12345", true, k::kEnter, nullptr},
+      {"Esc", "A12345", true, k::kEsc, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ListingRun run;
+    testing::write_proposal(run.h.dir().file(kFile), budget_lines("A12345", "01", 3));
+    run.h.key('R');
+    if (c.number.empty()) {
+      run.h.key(k::kEnter);
+    } else {
+      run.h.type(c.number);
+    }
+    if (c.answer) run.h.key(c.answer);
+    run.run();
+    EXPECT_TRUE(run.opened.empty());
+    EXPECT_FALSE(run.h.dir().exists("relat1.TXT"));
+    EXPECT_FALSE(run.h.dir().exists("relat1.DOC"));
+    if (c.message) {
+      EXPECT_EQ(run.h.text_at(20, 3, 34), c.message);
+    }
+  }
+}
+
+TEST(ListingReport, LowerCaseSCountsAsS) {
+  ListingRun run;
+  testing::write_proposal(run.h.dir().file(kFile), budget_lines("A12345", "01", 3));
+  testing::choose(run.h, 'R', "A12345");
+  run.h.key('s');
+  run.run();
+  EXPECT_EQ(run.opened.size(), 1u);
+}
+
+}  // namespace
+}  // namespace lb
