@@ -1,12 +1,16 @@
-// The program: MAIN on the real terminal, in the current folder.
+// The program: the command line, then MAIN on the real terminal, in the current
+// folder or the one named on the command line.
 #include <cstdio>
 #include <string>
 
+#include "app/command_line.h"
 #include "app/main_program.h"
 #include "runtime/console/tty_terminal.h"
 #include "runtime/platform/clock.h"
 
-int main() {
+int main(int argc, char** argv) {
+  if (auto status = lb::app::handle_command_line(lb::app::parse_command_line(argc, argv), stdout, stderr))
+    return *status;
   lb::platform::RealClock clock;
   std::string error;
   auto terminal = lb::console::TtyTerminal::open(clock, error);

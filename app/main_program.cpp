@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/color_scheme.h"
+#include "app/command_line.h"
 #include "app/confirm_dialog.h"
 #include "app/standard_screen.h"
 #include "entry/anexod.h"
@@ -51,7 +52,7 @@ void MAIN(Runtime& rt) {
   load_color_scheme(rt);
   rt.vars.declare_public("EMPRESA", std::string("V R A K - VRAKMOR OBRAS E PROJETOS S.A"));
   rt.vars.declare_public("SISTEMA", std::string("LUMBRAVE"));
-  rt.vars.declare_public("VERSAO", std::string("Versao 1.03"));
+  rt.vars.declare_public("VERSAO", std::string("Versao ") + kVersion);
 
   rt.settings.scoreboard = false;
   rt.settings.date_format = rt.settings.century ? "dd/mm/yyyy" : "dd/mm/yy";
