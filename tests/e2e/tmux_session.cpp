@@ -65,6 +65,11 @@ void TmuxSession::send_keys(const std::vector<std::string>& keys) {
   }
 }
 
+void TmuxSession::send_literal(const std::string& text) {
+  tmux("send-keys -t e2e -l " + quote(text));
+  std::this_thread::sleep_for(std::chrono::milliseconds(120));
+}
+
 std::vector<std::string> TmuxSession::capture() const {
   std::vector<std::string> rows;
   std::istringstream in(tmux("capture-pane -p -t e2e"));

@@ -19,14 +19,17 @@ class TmuxSession {
   bool started() const { return started_; }
   // tmux key names: "Escape", "Enter", "Down", "F1", "S" ...
   void send_keys(const std::vector<std::string>& keys);
+  // Text sent as it stands (send-keys -l), not read as key names.
+  void send_literal(const std::string& text);
   // The visible pane, one line per row.
   std::vector<std::string> capture() const;
   // Waits up to `seconds` until some row contains `text`.
   bool wait_for(const std::string& text, double seconds) const;
   void resize(int width, int height);
+  // Runs a tmux command on this session's server; its output.
+  std::string tmux(const std::string& args) const;
 
  private:
-  std::string tmux(const std::string& args) const;
   std::string socket_;
   bool started_ = false;
 };

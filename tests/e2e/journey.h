@@ -1,0 +1,76 @@
+// One run of the real program in a real terminal (tmux) for the end-to-end
+// journeys: the terminal kinds they cover, the 80x25 canvas found inside a
+// larger window, keys, screen text by canvas row and column, colours, and
+// the exit status with the terminal's state afterwards.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/tmux_session.h"
+
+namespace lb::testing {
+
+// A terminal the journeys run in.
+struct TerminalKind {
+  const char* name;  // a test-name suffix
+  int width, height;
+  const char* term;  // TERM given to the program
+  bool no_color;     // NO_COLOR set: a terminal without colours
+};
+
+void PrintTo(const TerminalKind& kind, std::ostream* os);
+
+// 80x25 and a larger window; xterm-256color, screen and linux; one without colours.
+const std::vector<TerminalKind>& terminal_kinds();
+
+// The program built beside the tests.
+std::string built_program();
+
+class Journey {
+ public:
+  // Starts the program in `folder` with `args` in a tmux window of `kind`.
+  // Programs in `fake_bin` (when given) come first on PATH, so that a
+  // replaced document opener is found before the system's.
+  Journey(const TerminalKind& kind, const std::string& folder, const std::string& args = "",
+          const std::string& fake_bin = "");
+
+  bool started() const { return tmux_.started(); }
+  // Waits until `text` is anywhere on the window (or, for gone, nowhere).
+  bool wait_for(const std::string& text, double seconds = 10) const { return tmux_.wait_for(text, seconds); }
+  bool wait_gone(const std::string& text, double seconds = 10) const;
+  // tmux key names, one after another.
+  void keys(const std::vector<std::string>& names) { tmux_.send_keys(names); }
+  // Literal text, sent at once as a fast typist's keys.
+  void type(const std::string& text);
+
+  // Finds the canvas: the standard screen's top-left corner "╔" followed by
+  // the organisation line one row down. False when it is not on screen.
+  bool locate_canvas();
+  // Canvas row r (0-24) as UTF-8, 80 columns (blank-padded).
+  std::string row(int r) const;
+  // `length` columns of canvas row r from column c.
+  std::string text_at(int r, int c, int length) const;
+  // Whether any cell of the window is drawn with a colour (SGR 30-37, 40-47,
+  // 90-97, 100-107, 38 or 48).
+  bool shows_colour() const;
+
+  // Waits for the program to end; its exit status, or -1 when it did not end.
+  int wait_exit(double seconds = 10);
+  // After the end: whether the terminal is back in canonical mode with echo.
+  bool terminal_restored() const;
+  // The whole window, for failure messages.
+  std::string dump() const;
+
+  TmuxSession& tmux() { return tmux_; }
+
+ private:
+  std::vector<std::u32string> canvas_rows() const;
+  TerminalKind kind_;
+  TmuxSession tmux_;
+  int top_ = 0, left_ = 0;
+  std::vector<std::string> after_exit_;
+};
+
+}  // namespace lb::testing
