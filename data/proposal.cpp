@@ -37,6 +37,11 @@ bool ABRE(Runtime& rt, const std::string& VR_ARQUIVO) {
   return false;
 }
 
+Status commit_table(Runtime& rt) {
+  table::WorkArea& area = rt.tables.area();
+  return rt.attempt([&] { return area.commit(); });
+}
+
 bool BLOQUEIA(Runtime& rt, double VR_TEMPO) {
   while (VR_TEMPO > 0) {
     if (rt.tables.area().rlock()) return true;

@@ -28,6 +28,13 @@ bool FILE(std::string_view name);
 // open; Default gives true with the area empty).
 bool ABRE(Runtime& rt, const std::string& VR_ARQUIVO);
 
+// A durable point: DBCOMMIT of the current work area through the default
+// error handler (Retry writes again; Default goes on with the changes kept
+// for the next commit or close). Call it once an operation's step is done
+// (a rate rewritten on every line, a price propagated), so that a crash
+// afterwards loses nothing done before it.
+Status commit_table(Runtime& rt);
+
 // BLOQUEIA: tries RLOCK on the current record of the current work area every
 // half second while VR_TEMPO > 0: ceil(2 * VR_TEMPO) attempts, each failed
 // one followed by INKEY(0.5) (a key ends that wait and is thrown away).

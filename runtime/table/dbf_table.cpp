@@ -306,7 +306,7 @@ void DbfTable::release() {
   changed_ = false;
 }
 
-Status DbfTable::close(const std::tm& today) {
+Status DbfTable::commit(const std::tm& today) {
   if (!file_.is_open()) return {};
   Status result;
   if (changed_) {
@@ -321,6 +321,12 @@ Status DbfTable::close(const std::tm& today) {
     result = write_at(1, stamp, sizeof stamp, "header");
   }
   if (Status s = flush(); !s && result.ok()) result = s;
+  return result;
+}
+
+Status DbfTable::close(const std::tm& today) {
+  if (!file_.is_open()) return {};
+  Status result = commit(today);
   release();
   return result;
 }

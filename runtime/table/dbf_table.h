@@ -86,6 +86,10 @@ class DbfTable {
   bool changed() const { return changed_; }
   // Makes every change durable (fsync).
   Status flush();
+  // DBCOMMIT: makes every change so far durable: the records, then (after
+  // a change) the header's count and last-update date (`today`), synced.
+  // On failure nothing is forgotten: the next commit or close writes again.
+  Status commit(const std::tm& today);
   // After a change, rewrites the header's count and last-update date
   // (`today`); then flushes and releases the file. Safe to call twice.
   Status close(const std::tm& today);

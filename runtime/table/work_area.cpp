@@ -4,8 +4,8 @@
 #include <limits>
 
 #include "runtime/platform/files.h"
-#include "runtime/text/format.h"
 #include "runtime/table/dbf_codec.h"
+#include "runtime/text/format.h"
 
 namespace lb::table {
 namespace {
@@ -120,6 +120,11 @@ Status WorkArea::close() {
   }
   table_ = DbfTable();
   return s;
+}
+
+Status WorkArea::commit() {
+  if (!table_.is_open()) return {};
+  return clock_ ? table_.commit(clock_->local_now()) : table_.commit(platform::RealClock().local_now());
 }
 
 bool WorkArea::visible(uint32_t recno) const {

@@ -54,6 +54,11 @@ class WorkArea {
   // DBCLOSEAREA: closes the indexes and the table (header rewritten after a
   // change, data flushed). The area is empty afterwards even on error.
   Status close();
+  // DBCOMMIT: makes every change to the area's table durable (records, then
+  // the header's count and date, synced), so that a crash afterwards loses
+  // nothing done before. A failure is a Write error (Retry writes again);
+  // nothing is lost meanwhile. Nothing to do on an unused area.
+  Status commit();
 
   // Navigation, in the controlling order (record order when no index is
   // controlling), passing over deleted records while the deleted filter is

@@ -256,6 +256,18 @@ TEST_F(WorkAreaTest, ReplaceByNameAndHeaderStampOnClose) {
   }());
 }
 
+TEST_F(WorkAreaTest, CommitPutsChangesAndTheHeaderStampOnDiskWhileOpen) {
+  EXPECT_TRUE(area_.commit());  // unused area: nothing to do
+  ASSERT_TRUE(area_.use("DA12305.DBF", dir_.path()));
+  area_.go_to(2);
+  ASSERT_TRUE(area_.replace("bdin", Number{22.5, 6, 2}));
+  ASSERT_TRUE(area_.commit());
+  EXPECT_TRUE(area_.used());
+  const std::string now = read_file(dir_.file("da12305.dbf"));
+  EXPECT_EQ(now.substr(1, 3), std::string("\x7e\x0c\x14", 3));  // 2026-12-20
+  EXPECT_EQ(now.substr(321 + 64 + 53, 6), " 22.50");
+}
+
 TEST_F(WorkAreaTest, OpenFailuresAreErrorsButAHeldFileIsNeterr) {
   for (const char* bad : {"../da12305.dbf", "sub/x.dbf", "nada.dbf"}) {
     Status s = area_.use(bad, dir_.path());
