@@ -2,6 +2,8 @@
 // folder or the one named on the command line.
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/command_line.h"
 #include "app/main_program.h"
@@ -19,10 +21,15 @@ int main(int argc, char** argv) {
     return 2;
   }
   int status = 0;
+  std::vector<std::string> notes;
   {
     lb::Runtime rt(*terminal, clock);
     status = lb::app::run_program(rt);
+    notes = std::move(rt.exit_notes);
   }
   terminal.reset();
+  // What could not be done on the way out, now that the terminal is the
+  // shell's again.
+  for (const std::string& note : notes) std::fprintf(stderr, "lumbrave: %s\n", note.c_str());
   return status;
 }

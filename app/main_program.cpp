@@ -100,17 +100,10 @@ void MAIN(Runtime& rt) {
 
 int run_program(Runtime& rt) {
   if (!rt.error_handler) form::install_default_error_handler(rt);
-  try {
-    MAIN(rt);
-  } catch (const QuitProgram& quit) {
-    (void)rt.tables.close_all();  // leaving anyway: nothing left to offer
-    return quit.status;
-  } catch (const keys::TerminalClosed&) {
-    (void)rt.tables.close_all();  // no terminal to report on
-    return 1;
-  }
-  rt.console.refresh();
-  return 0;
+  return rt.run([](Runtime& run) {
+    MAIN(run);
+    run.console.refresh();
+  });
 }
 
 }  // namespace lb::app

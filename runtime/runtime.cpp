@@ -5,7 +5,7 @@ namespace lb {
 Runtime::Runtime(console::Terminal& terminal, platform::Clock& clk)
     : clock(clk),
       console(terminal),
-      keyboard(console),
+      keyboard(terminal, [this] { console.refresh(); }),
       tables(settings, &clk),
       console_is_color_(terminal.is_color()) {}
 
@@ -15,6 +15,27 @@ ErrorAction Runtime::raise(const Error& error) {
   if (action == ErrorAction::Default && !error.can_default) action = ErrorAction::Quit;
   if (action == ErrorAction::Quit) throw QuitProgram{1};
   return action;
+}
+
+void Runtime::check_interrupt() const {
+  if (const int signal = console.terminal().stop_requested()) throw keys::Stopped{signal};
+}
+
+int Runtime::run(const std::function<void(Runtime&)>& routine) {
+  int status = 0;
+  try {
+    routine(*this);
+    return 0;
+  } catch (const QuitProgram& quit) {
+    status = quit.status;
+  } catch (const keys::Stopped& stopped) {
+    status = stopped.exit_status();
+  }
+  // Nobody can be asked any more (the terminal is gone or a stop was asked
+  // for), so a table that cannot be closed is reported after the end.
+  Status closed = tables.close_all();
+  if (!closed.ok()) exit_notes.push_back(closed.error().message());
+  return status;
 }
 
 }  // namespace lb

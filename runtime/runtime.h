@@ -23,7 +23,7 @@ namespace lb {
 enum class ErrorAction { Retry, Default, Quit };
 
 // Thrown to leave the program from deep inside (Quit in the error handler);
-// main() catches it, restores the terminal and exits with `status`.
+// run() catches it, closes every table and returns `status`.
 struct QuitProgram {
   int status = 1;
 };
@@ -92,6 +92,23 @@ class Runtime {
 
   // ISCOLOR
   bool is_color() const { return console_is_color_; }
+
+  // True once a stop signal (SIGINT, SIGTERM, SIGHUP) asked the program to
+  // end. The keyboard waits act on it by themselves; a long operation asks
+  // between records (or other points where every record is whole) and
+  // returns, or calls check_interrupt().
+  bool interrupted() const { return console.terminal().stop_requested() != 0; }
+  // Throws keys::Stopped when interrupted(): the run unwinds to run().
+  void check_interrupt() const;
+
+  // Runs `routine` and returns the program's exit status: 0 when it returns,
+  // the status of a Quit chosen in the error handler, or that of
+  // keys::Stopped (a hang-up, end of input, a stop signal). On every path
+  // but the first, every table is closed here as at a normal end (data
+  // synced, header stamped); a close that fails then adds its message to
+  // exit_notes, for main to print once the terminal is restored.
+  int run(const std::function<void(Runtime&)>& routine);
+  std::vector<std::string> exit_notes;
 
  private:
   bool console_is_color_;

@@ -18,6 +18,7 @@ class Console {
   Screen& screen() { return screen_; }
   const Screen& screen() const { return screen_; }
   Terminal& terminal() { return terminal_; }
+  const Terminal& terminal() const { return terminal_; }
 
   // SETCOLOR(colors): applies the string and returns the previous one.
   std::string set_color(std::string_view colors);

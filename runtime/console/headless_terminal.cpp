@@ -1,8 +1,11 @@
 #include "runtime/console/headless_terminal.h"
 
+#include "runtime/keys/key_codes.h"
+
 namespace lb::console {
 
 std::optional<int> HeadlessTerminal::read_key(double timeout) {
+  if (stop_ != 0) return keys::kHangup;
   if (script_.empty()) throw ScriptExhausted();
   Step& next = script_.front();
   if (timeout >= 0 && next.after > timeout) {
@@ -11,9 +14,13 @@ std::optional<int> HeadlessTerminal::read_key(double timeout) {
     return std::nullopt;
   }
   clock_.advance(next.after);
-  int key = next.key;
+  const Step step = next;
   script_.pop_front();
-  return key;
+  if (step.signal != 0) {
+    stop_ = step.signal;
+    return keys::kHangup;
+  }
+  return step.key;
 }
 
 }  // namespace lb::console

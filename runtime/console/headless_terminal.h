@@ -12,6 +12,8 @@
 namespace lb::console {
 
 // Thrown by read_key() when the script has no key left: the run unwinds to the test.
+// A stop (push_stop, request_stop) takes precedence: after it read_key()
+// returns keys::kHangup, as the real terminal does.
 struct ScriptExhausted : std::runtime_error {
   ScriptExhausted() : std::runtime_error("key script exhausted") {}
 };
@@ -22,6 +24,13 @@ class HeadlessTerminal : public Terminal {
 
   // Queues a key that arrives `after` seconds of waiting after the previous one.
   void push(int key, double after = 0.0) { script_.push_back({after, key}); }
+  // Queues a stop signal (SIGINT, SIGTERM, SIGHUP) that arrives `after`
+  // seconds of waiting after the previous key: from then on the program sees
+  // the stop as it would on the real terminal.
+  void push_stop(int signal, double after = 0.0) { script_.push_back({after, 0, signal}); }
+  // A stop signal arriving now, while the program works between waits.
+  void request_stop(int signal) { stop_ = signal; }
+  int stop_requested() const override { return stop_; }
   // Queues every byte of a code page 437 text as a key.
   void type(std::string_view text) {
     for (char c : text) push(static_cast<unsigned char>(c));
@@ -46,6 +55,7 @@ class HeadlessTerminal : public Terminal {
   struct Step {
     double after;
     int key;
+    int signal = 0;  // a stop signal instead of a key
   };
   platform::VirtualClock& clock_;
   bool color_;
@@ -53,6 +63,7 @@ class HeadlessTerminal : public Terminal {
   Screen shown_;
   int frames_ = 0;
   int suspends_ = 0;
+  int stop_ = 0;
 };
 
 }  // namespace lb::console

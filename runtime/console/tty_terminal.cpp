@@ -27,39 +27,59 @@
 namespace lb::console {
 namespace {
 
-// What a signal handler needs to give the terminal back. A handler can reach
-// nothing but process-wide state, so this is the one piece of it; it is set
-// while a TtyTerminal is open and only ever read by restore_now().
+// What a signal handler needs to give the terminal back or to ask for a
+// stop. A handler can reach nothing but process-wide state, so this is the
+// one piece of it; it is set while a TtyTerminal is open.
 struct RestoreState {
   std::atomic<int> raw_fd{-1};    // the tty while we hold it in raw mode, else -1
   termios saved{};                // its settings as we found them
-  std::atomic<int> wake_fd{-1};   // write end of the resize self-pipe
+  std::atomic<int> wake_fd{-1};   // write end of the self-pipe that wakes the key wait
+  std::atomic<int> stop{0};       // the first stop signal received, else 0
   std::atomic<bool> open{false};  // a TtyTerminal exists
 };
 RestoreState g_restore;
+static_assert(std::atomic<int>::is_always_lock_free, "signal handlers need lock-free atomics");
+
+// What the self-pipe carries: a resize, or a stop to act on.
+constexpr char kWakeResize = 'w';
+constexpr char kWakeStop = 's';
 
 constexpr char kEnter[] = "\x1b[?1049h\x1b[?7l\x1b[?25l";  // alternate screen, no auto-wrap, no cursor
 constexpr char kLeave[] = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
 
-constexpr std::array<int, 10> kFatalSignals = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT, SIGPIPE,
-                                               SIGSEGV, SIGBUS,  SIGFPE, SIGILL,  SIGABRT};
+// Signals that ask the program to end: it finishes the record in hand and
+// leaves the way a hang-up leaves, tables closed as at a normal end.
+constexpr std::array<int, 3> kStopSignals = {SIGINT, SIGTERM, SIGHUP};
+// Signals after which nothing of the program can be trusted to run (and
+// SIGQUIT, the user's "now"): the terminal is given back, then the signal's
+// default action ends the program.
+constexpr std::array<int, 7> kCrashSignals = {SIGQUIT, SIGPIPE, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr size_t kAltStackSize = 64 * 1024;
 
-void on_fatal_signal(int sig) {
+void on_crash_signal(int sig) {
   TtyTerminal::restore_now();
   // The handler was installed with SA_RESETHAND: the default action is back
   // in place and runs once this handler returns.
   raise(sig);
 }
 
-void on_resize_signal(int) {
+void wake_key_wait(char what) {
   const int saved = errno;
   const int fd = g_restore.wake_fd.load();
   if (fd >= 0) {
-    const char c = 'w';
-    [[maybe_unused]] ssize_t n = write(fd, &c, 1);
+    [[maybe_unused]] ssize_t n = write(fd, &what, 1);
   }
   errno = saved;
+}
+
+void on_resize_signal(int) {
+  wake_key_wait(kWakeResize);
+}
+
+void on_stop_signal(int sig) {
+  int none = 0;
+  g_restore.stop.compare_exchange_strong(none, sig);
+  wake_key_wait(kWakeStop);
 }
 
 // Writes every byte, retrying after signals; false when the terminal is gone.
@@ -87,7 +107,7 @@ termios raw_settings(const termios& saved) {
   t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
   t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
-  t.c_lflag |= ISIG;  // Ctrl+C and Ctrl+\ still stop the program, through the restoring handlers
+  t.c_lflag |= ISIG;  // Ctrl+C and Ctrl+\ still stop the program, through the signal handlers
   t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
   t.c_cflag |= CS8;
   t.c_cc[VMIN] = 1;
@@ -142,7 +162,8 @@ struct TtyTerminal::State {
   bool hangup = false;
   bool suspended = false;
   std::optional<Screen> last;
-  std::array<struct sigaction, kFatalSignals.size()> old_fatal{};
+  std::array<struct sigaction, kStopSignals.size()> old_stop{};
+  std::array<struct sigaction, kCrashSignals.size()> old_crash{};
   struct sigaction old_winch {};
   std::vector<char> alt_stack;
   stack_t old_alt_stack{};
@@ -194,7 +215,10 @@ struct TtyTerminal::State {
   void check_resize() {
     char buf[64];
     bool resized = false;
-    while (read(wake_read, buf, sizeof buf) > 0) resized = true;
+    ssize_t n;
+    while ((n = read(wake_read, buf, sizeof buf)) > 0) {
+      if (std::memchr(buf, kWakeResize, static_cast<size_t>(n)) != nullptr) resized = true;
+    }
     if (!resized || suspended) return;
     query_size();
     draw();
@@ -241,6 +265,7 @@ std::unique_ptr<TtyTerminal> TtyTerminal::open(platform::Clock& clock, std::stri
   s.mode = detect_color_mode(std::getenv("NO_COLOR"), std::getenv("TERM"));
   s.writer = AnsiWriter(s.mode);
   g_restore.wake_fd.store(s.wake_write);
+  g_restore.stop.store(0);
 
   // A crash from a stack overflow still restores: the handlers run on their own stack.
   s.alt_stack.resize(kAltStackSize);
@@ -250,10 +275,17 @@ std::unique_ptr<TtyTerminal> TtyTerminal::open(platform::Clock& clock, std::stri
   sigaltstack(&ss, &s.old_alt_stack);
 
   struct sigaction sa {};
-  sa.sa_handler = on_fatal_signal;
+  sa.sa_handler = on_crash_signal;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESETHAND | SA_ONSTACK;
-  for (size_t i = 0; i < kFatalSignals.size(); ++i) sigaction(kFatalSignals[i], &sa, &s.old_fatal[i]);
+  for (size_t i = 0; i < kCrashSignals.size(); ++i) sigaction(kCrashSignals[i], &sa, &s.old_crash[i]);
+  // A stop only sets the flag and wakes the key wait; file writes under way
+  // are restarted, not cut short.
+  struct sigaction st {};
+  st.sa_handler = on_stop_signal;
+  sigemptyset(&st.sa_mask);
+  st.sa_flags = SA_RESTART;
+  for (size_t i = 0; i < kStopSignals.size(); ++i) sigaction(kStopSignals[i], &st, &s.old_stop[i]);
   struct sigaction wa {};
   wa.sa_handler = on_resize_signal;
   sigemptyset(&wa.sa_mask);
@@ -269,7 +301,8 @@ TtyTerminal::~TtyTerminal() {
   State& s = *state_;
   restore_now();
   sigaction(SIGWINCH, &s.old_winch, nullptr);
-  for (size_t i = 0; i < kFatalSignals.size(); ++i) sigaction(kFatalSignals[i], &s.old_fatal[i], nullptr);
+  for (size_t i = 0; i < kStopSignals.size(); ++i) sigaction(kStopSignals[i], &s.old_stop[i], nullptr);
+  for (size_t i = 0; i < kCrashSignals.size(); ++i) sigaction(kCrashSignals[i], &s.old_crash[i], nullptr);
   sigaltstack(&s.old_alt_stack, nullptr);
   g_restore.wake_fd.store(-1);
   ::close(s.wake_read);
@@ -278,7 +311,7 @@ TtyTerminal::~TtyTerminal() {
   g_restore.open = false;
 }
 
-void TtyTerminal::restore_now() {
+void TtyTerminal::restore_now(bool discard_input) {
   const int fd = g_restore.raw_fd.exchange(-1);
   if (fd < 0) return;
   // Only async-signal-safe calls from here on.
@@ -293,7 +326,7 @@ void TtyTerminal::restore_now() {
       break;
     }
   }
-  tcsetattr(fd, TCSAFLUSH, &g_restore.saved);
+  tcsetattr(fd, discard_input ? TCSAFLUSH : TCSADRAIN, &g_restore.saved);
 }
 
 void TtyTerminal::present(const Screen& screen) {
@@ -308,6 +341,8 @@ std::optional<int> TtyTerminal::read_key(double timeout) {
   const double start = s.clock->monotonic();
   char buf[256];
   for (;;) {
+    // A stop outranks the keys typed ahead: the user asked to leave.
+    if (g_restore.stop.load() != 0) return keys::kHangup;
     s.check_resize();
     if (auto key = s.decoder.take()) return key;
     if (s.hangup) return keys::kHangup;
@@ -344,6 +379,10 @@ std::optional<int> TtyTerminal::read_key(double timeout) {
   }
 }
 
+int TtyTerminal::stop_requested() const {
+  return g_restore.stop.load();
+}
+
 bool TtyTerminal::is_color() const {
   return state_->mode != ColorMode::kMonochrome;
 }
@@ -351,7 +390,8 @@ bool TtyTerminal::is_color() const {
 void TtyTerminal::suspend() {
   State& s = *state_;
   if (s.suspended) return;
-  restore_now();
+  // Keys typed ahead stay queued: for the child, or for us after resume().
+  restore_now(/*discard_input=*/false);
   s.suspended = true;
 }
 

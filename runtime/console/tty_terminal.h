@@ -30,7 +30,9 @@ std::string too_small_notice(int cols, int rows);
 class TtyTerminal : public Terminal {
  public:
   // Opens /dev/tty, enters raw mode and the alternate screen, installs the
-  // restoring signal handlers. Warns on stderr when the locale is not UTF-8.
+  // signal handlers: SIGINT, SIGTERM and SIGHUP ask for a stop (see
+  // stop_requested()); SIGQUIT and the crash signals restore the terminal
+  // and then take their default action. Warns on stderr when the locale is not UTF-8.
   // nullptr with a message in `error` when there is no terminal to use, or
   // when another TtyTerminal of this process is open.
   static std::unique_ptr<TtyTerminal> open(platform::Clock& clock, std::string& error);
@@ -41,8 +43,11 @@ class TtyTerminal : public Terminal {
   void present(const Screen& screen) override;
   // Waits up to `timeout` seconds (negative: for ever) for a key. A resize
   // met while waiting repaints in full. Returns keys::kHangup, from then on,
-  // once the terminal has hung up or reached end of input.
+  // once the terminal has hung up or reached end of input, or a stop signal
+  // arrived (that one even before keys typed ahead).
   std::optional<int> read_key(double timeout) override;
+  // The stop signal received since open(), or 0.
+  int stop_requested() const override;
   bool is_color() const override;
   // suspend() gives the terminal back as it was found; resume() re-enters
   // raw mode and the alternate screen and repaints the last frame in full.
@@ -50,8 +55,9 @@ class TtyTerminal : public Terminal {
   void resume() override;
 
   // Puts the terminal back as it was found: saved termios, main screen,
-  // cursor shown, colours reset. Idempotent and async-signal-safe.
-  static void restore_now();
+  // cursor shown, colours reset; unread input is dropped unless
+  // `discard_input` is false. Idempotent and async-signal-safe.
+  static void restore_now(bool discard_input = true);
 
  private:
   TtyTerminal() = default;

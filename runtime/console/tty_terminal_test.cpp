@@ -2,31 +2,26 @@
 // given back, signals, the too-small notice, keys through the whole path.
 #include "runtime/console/tty_terminal.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "runtime/keys/key_codes.h"
+#include "tests/support/pty_session.h"
 
 namespace lb::console {
 namespace {
 
 // The program run on the pty's slave side: shows a canvas, then shows the
 // code of every key it reads until 'q'; says so once the terminal is back.
+// 'b' keeps it busy for a while without waiting for keys; a stop or a
+// hang-up ends it with status 5 or 4, the terminal given back first.
 [[noreturn]] void child_program() {
   platform::RealClock clock;
   std::string error;
@@ -44,7 +39,23 @@ namespace {
   for (;;) {
     const auto key = tty->read_key(-1);
     if (!key) continue;
-    if (*key == keys::kHangup) _exit(4);
+    if (*key == keys::kHangup) {
+      const int stop = tty->stop_requested();
+      tty.reset();
+      const std::string note = "ENDED stop=" + std::to_string(stop) + "\r\n";
+      [[maybe_unused]] ssize_t n = write(1, note.data(), note.size());
+      _exit(stop != 0 ? 5 : 4);
+    }
+    if (*key == 'b') {
+      s.put(0, 40, "BUSY", 0x07);
+      tty->present(s);
+      const double until = clock.monotonic() + 0.3;
+      while (clock.monotonic() < until) {
+      }
+      s.put(0, 40, "BUSY-DONE", 0x07);
+      tty->present(s);
+      continue;
+    }
     if (*key == 'q') break;
     if (*key == 's') {
       // A child program's turn: the terminal as found, a line read in cooked mode.
@@ -69,99 +80,10 @@ namespace {
   _exit(0);
 }
 
-class Pty {
+// The child program on a pty of the given size.
+class Pty : public testing::PtySession {
  public:
-  Pty(int cols, int rows, std::vector<std::pair<const char*, const char*>> env) {
-    winsize ws{};
-    ws.ws_col = static_cast<unsigned short>(cols);
-    ws.ws_row = static_cast<unsigned short>(rows);
-    if (openpty(&master_, &slave_, nullptr, nullptr, &ws) != 0) return;
-    tcgetattr(slave_, &before_);
-    pid_ = fork();
-    if (pid_ == 0) {
-      setsid();
-      ioctl(slave_, TIOCSCTTY, 0);
-      dup2(slave_, 0);
-      dup2(slave_, 1);
-      dup2(slave_, 2);
-      close(master_);
-      unsetenv("NO_COLOR");
-      setenv("TERM", "xterm-256color", 1);
-      setenv("LC_ALL", "C.UTF-8", 1);
-      for (auto& [name, value] : env) {
-        if (value) {
-          setenv(name, value, 1);
-        } else {
-          unsetenv(name);
-        }
-      }
-      child_program();
-    }
-  }
-  ~Pty() {
-    if (pid_ > 0 && !reaped_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (master_ >= 0) close(master_);
-    if (slave_ >= 0) close(slave_);
-  }
-  bool started() const { return pid_ > 0; }
-
-  // Reads the child's output until `needle` appears after `from` or the time runs out.
-  bool wait_for(const std::string& needle, size_t from = 0, double seconds = 3.0) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (output_.find(needle, from) == std::string::npos) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return false;
-      pollfd p{master_, POLLIN, 0};
-      if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
-      char buf[4096];
-      const ssize_t n = read(master_, buf, sizeof buf);
-      if (n <= 0) return false;
-      output_.append(buf, static_cast<size_t>(n));
-    }
-    return true;
-  }
-  // Waits for the child's end; its wait status, or -1 on time-out.
-  int wait_exit(double seconds = 3.0) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        reaped_ = true;
-        return status;
-      }
-      wait_for("\x01never", output_.size(), 0.02);  // keep draining output
-    }
-    return -1;
-  }
-  void type(const std::string& bytes) { ASSERT_EQ(write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
-  void resize(int cols, int rows) {
-    winsize ws{};
-    ws.ws_col = static_cast<unsigned short>(cols);
-    ws.ws_row = static_cast<unsigned short>(rows);
-    ioctl(master_, TIOCSWINSZ, &ws);
-  }
-  termios now() const {
-    termios t{};
-    tcgetattr(slave_, &t);
-    return t;
-  }
-  const termios& before() const { return before_; }
-  const std::string& output() const { return output_; }
-  pid_t pid() const { return pid_; }
-  void close_master() {
-    close(master_);
-    master_ = -1;
-  }
-
- private:
-  int master_ = -1, slave_ = -1;
-  pid_t pid_ = -1;
-  bool reaped_ = false;
-  termios before_{};
-  std::string output_;
+  Pty(int cols, int rows, const Env& env) : PtySession(cols, rows, child_program, env) {}
 };
 
 bool same_settings(const termios& a, const termios& b) {
@@ -206,8 +128,8 @@ TEST(TtyTerminalPty, SuspendGivesTheTerminalBackAndResumeRepaints) {
   EXPECT_TRUE(pty.wait_for("RESTORED"));
 }
 
-TEST(TtyTerminalPty, FatalSignalsRestoreThenEndTheProgram) {
-  for (int sig : {SIGTERM, SIGINT, SIGSEGV}) {
+TEST(TtyTerminalPty, CrashSignalsRestoreThenTakeTheirDefaultAction) {
+  for (int sig : {SIGQUIT, SIGSEGV, SIGABRT}) {
     Pty pty(80, 25, {});
     ASSERT_TRUE(pty.started());
     ASSERT_TRUE(pty.wait_for("CANVAS-OK")) << pty.output();
@@ -218,6 +140,40 @@ TEST(TtyTerminalPty, FatalSignalsRestoreThenEndTheProgram) {
     EXPECT_TRUE(pty.wait_for("\x1b[?1049l", mark, 1.0)) << sig;
     EXPECT_TRUE(same_settings(pty.now(), pty.before())) << sig;
   }
+}
+
+// A stop signal wakes the key wait, which reports the hang-up key with the
+// signal as the stop asked for; the program then gives the terminal back
+// and ends by itself.
+TEST(TtyTerminalPty, StopSignalsEndTheKeyWait) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    Pty pty(80, 25, {});
+    ASSERT_TRUE(pty.started());
+    ASSERT_TRUE(pty.wait_for("CANVAS-OK")) << pty.output();
+    const size_t mark = pty.output().size();
+    kill(pty.pid(), sig);
+    const int status = pty.wait_exit();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 5) << sig << " status " << status;
+    EXPECT_TRUE(pty.wait_for("ENDED stop=" + std::to_string(sig), mark, 1.0)) << sig << pty.output().substr(mark);
+    EXPECT_NE(pty.output().find("\x1b[?1049l", mark), std::string::npos) << sig;
+    EXPECT_TRUE(same_settings(pty.now(), pty.before())) << sig;
+  }
+}
+
+// A stop that arrives while the program works is not acted on in the middle
+// of the work: the work ends, and the next key wait ends the program.
+TEST(TtyTerminalPty, StopWhileBusyIsSeenAtTheNextWait) {
+  Pty pty(80, 25, {});
+  ASSERT_TRUE(pty.started());
+  ASSERT_TRUE(pty.wait_for("CANVAS-OK")) << pty.output();
+  pty.type("b");
+  ASSERT_TRUE(pty.wait_for("BUSY")) << pty.output();
+  kill(pty.pid(), SIGINT);
+  const int status = pty.wait_exit();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 5) << status;
+  const size_t done = pty.output().find("BUSY-DONE");
+  ASSERT_NE(done, std::string::npos) << pty.output();
+  EXPECT_NE(pty.output().find("ENDED stop=2", done), std::string::npos) << pty.output();
 }
 
 TEST(TtyTerminalPty, SmallTerminalShowsNoticeUntilResized) {

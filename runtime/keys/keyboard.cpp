@@ -5,12 +5,16 @@
 namespace lb::keys {
 
 int Keyboard::inkey(double seconds) {
-  console_.refresh();
-  std::optional<int> key = console_.terminal().read_key(seconds < 0.01 ? -1.0 : seconds);
+  // A stop asked for while the program worked is acted on before the next
+  // wait: the run unwinds between whole operations, never inside one.
+  if (const int signal = source_.stop_requested()) throw Stopped{signal};
+  if (show_) show_();
+  std::optional<int> key = source_.read_key(seconds < 0.01 ? -1.0 : seconds);
   if (!key) return 0;
-  // The terminal went away: nobody is left to answer, so the program ends
-  // cleanly (files closed while unwinding, terminal restored by main).
-  if (*key == kHangup) throw TerminalClosed{};
+  // The terminal went away or a stop arrived while waiting: nobody is left
+  // to answer, so the program ends cleanly (tables closed while unwinding,
+  // terminal restored by main).
+  if (*key == kHangup) throw Stopped{source_.stop_requested()};
   lastkey_ = *key;
   return *key;
 }

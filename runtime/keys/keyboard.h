@@ -5,8 +5,9 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 
-#include "runtime/console/console.h"
+#include "runtime/keys/key_source.h"
 
 namespace lb::keys {
 
@@ -20,16 +21,28 @@ struct HotKeyContext {
 
 using HotKeyAction = std::function<void(const HotKeyContext&)>;
 
-// Thrown by the waits when the terminal reports a hang-up or end of input.
-struct TerminalClosed {};
+// Thrown by the waits (and Runtime::check_interrupt) when the program must
+// end at once: the terminal hung up or reached end of input (signal 0), or a
+// stop signal arrived. The run unwinds, closes every table as at a normal
+// end and exits with exit_status().
+struct Stopped {
+  int signal = 0;
+  // 1 after a hang-up or end of input; 128 plus the signal number after a
+  // stop signal, as a shell reports a program the signal ended.
+  int exit_status() const { return signal == 0 ? 1 : 128 + signal; }
+};
 
 class Keyboard {
  public:
-  explicit Keyboard(console::Console& console) : console_(console) {}
+  // Keys come from `source`; `show` brings the screen up to date before
+  // every wait.
+  Keyboard(KeySource& source, std::function<void()> show) : source_(source), show_(std::move(show)) {}
 
   // INKEY(seconds): shows the screen, then waits up to `seconds` for a key;
   // below 0.01 seconds (0 included) waits for ever. The key is consumed and
   // becomes LASTKEY; 0 when the time ran out. Hot keys are not acted on.
+  // Throws Stopped instead of waiting once a stop was asked for, and when
+  // the terminal goes away while waiting.
   int inkey(double seconds);
   // The wait of an interactive widget: for ever, the key becomes LASTKEY.
   int wait_key() { return inkey(0); }
@@ -45,7 +58,8 @@ class Keyboard {
   bool run_hot_key(int key, const HotKeyContext& context);
 
  private:
-  console::Console& console_;
+  KeySource& source_;
+  std::function<void()> show_;
   int lastkey_ = 0;
   std::map<int, HotKeyAction> hot_;
 };
