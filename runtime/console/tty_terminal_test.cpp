@@ -128,35 +128,31 @@ TEST(TtyTerminalPty, SuspendGivesTheTerminalBackAndResumeRepaints) {
   EXPECT_TRUE(pty.wait_for("RESTORED"));
 }
 
-TEST(TtyTerminalPty, CrashSignalsRestoreThenTakeTheirDefaultAction) {
-  for (int sig : {SIGQUIT, SIGSEGV, SIGABRT}) {
+// Every signal gives the terminal back. A crash signal (and SIGQUIT) then
+// takes its default action; a stop signal wakes the key wait, which reports
+// the hang-up key with the signal as the stop asked for, and the program
+// ends by itself.
+TEST(TtyTerminalPty, SignalsRestoreTheTerminal) {
+  struct Case {
+    int signal;
+    bool crash;
+  };
+  for (const Case c : {Case{SIGQUIT, true}, Case{SIGSEGV, true}, Case{SIGABRT, true}, Case{SIGINT, false},
+                       Case{SIGTERM, false}, Case{SIGHUP, false}}) {
     Pty pty(80, 25, {});
     ASSERT_TRUE(pty.started());
     ASSERT_TRUE(pty.wait_for("CANVAS-OK")) << pty.output();
     const size_t mark = pty.output().size();
-    kill(pty.pid(), sig);
+    kill(pty.pid(), c.signal);
     const int status = pty.wait_exit();
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << sig << " status " << status;
-    EXPECT_TRUE(pty.wait_for("\x1b[?1049l", mark, 1.0)) << sig;
-    EXPECT_TRUE(same_settings(pty.now(), pty.before())) << sig;
-  }
-}
-
-// A stop signal wakes the key wait, which reports the hang-up key with the
-// signal as the stop asked for; the program then gives the terminal back
-// and ends by itself.
-TEST(TtyTerminalPty, StopSignalsEndTheKeyWait) {
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
-    Pty pty(80, 25, {});
-    ASSERT_TRUE(pty.started());
-    ASSERT_TRUE(pty.wait_for("CANVAS-OK")) << pty.output();
-    const size_t mark = pty.output().size();
-    kill(pty.pid(), sig);
-    const int status = pty.wait_exit();
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 5) << sig << " status " << status;
-    EXPECT_TRUE(pty.wait_for("ENDED stop=" + std::to_string(sig), mark, 1.0)) << sig << pty.output().substr(mark);
-    EXPECT_NE(pty.output().find("\x1b[?1049l", mark), std::string::npos) << sig;
-    EXPECT_TRUE(same_settings(pty.now(), pty.before())) << sig;
+    if (c.crash) {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << c.signal << " status " << status;
+    } else {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 5) << c.signal << " status " << status;
+      EXPECT_TRUE(pty.wait_for("ENDED stop=" + std::to_string(c.signal), mark, 1.0)) << c.signal;
+    }
+    EXPECT_TRUE(pty.wait_for("\x1b[?1049l", mark, 1.0)) << c.signal;
+    EXPECT_TRUE(same_settings(pty.now(), pty.before())) << c.signal;
   }
 }
 
