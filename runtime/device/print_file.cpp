@@ -5,27 +5,13 @@
 
 #include <cerrno>
 
+#include "runtime/platform/file_writes.h"
 #include "runtime/platform/files.h"
 
 namespace lb::device {
 namespace {
 
 constexpr const char* kOperation = "SET PRINTER";
-
-// Writes all of `bytes`, resuming after interruptions and short writes.
-int write_fully(int fd, const char* bytes, size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, bytes, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (n == 0) return ENOSPC;
-    bytes += n;
-    size -= static_cast<size_t>(n);
-  }
-  return 0;
-}
 
 }  // namespace
 
@@ -38,11 +24,10 @@ Status PrintFile::open(std::string_view name, const std::string& dir) {
   name_.assign(name);
   error_.reset();
   buffer_.clear();
-  const std::string resolved = platform::resolve(name, dir);
-  if (resolved.empty()) {
+  const std::string path = platform::resolve(name, dir);
+  if (path.empty()) {
     return make_error(ErrorKind::Create, kOperation, name_, "not a file name of the current folder", false, true);
   }
-  const std::string path = dir == "." ? resolved : dir + "/" + resolved;
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) {
     Error e = make_os_error(ErrorKind::Create, kOperation, name_, "cannot create the print file", errno);
@@ -61,7 +46,7 @@ void PrintFile::write(std::string_view bytes) {
 
 void PrintFile::flush() {
   if (!error_ && fd_ >= 0 && !buffer_.empty()) {
-    const int err = write_fully(fd_, buffer_.data(), buffer_.size());
+    const int err = platform::write_whole(fd_, buffer_);
     if (err != 0) error_ = make_os_error(ErrorKind::Write, kOperation, name_, "cannot write the print file", err);
   }
   buffer_.clear();

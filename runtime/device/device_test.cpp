@@ -1,0 +1,138 @@
+#include "runtime/device/device.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "runtime/console/headless_terminal.h"
+#include "runtime/platform/clock.h"
+#include "runtime/platform/file_writes.h"
+#include "tests/support/scratch_dir.h"
+
+namespace lb::device {
+namespace {
+
+TEST(PrintHead, MovesWriteTheBytesOfEachCase) {
+  struct Case {
+    HeadPosition from;
+    int row, col;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {{3, 5}, 3, 5, ""},
+      {{3, 5}, 3, 8, "   "},
+      {{3, 5}, 3, 2, "\r  "},
+      {{3, 5}, 3, 0, "\r"},
+      {{0, 0}, 1, 2, "\r\n  "},
+      {{3, 5}, 5, 1, "\r\n\r\n "},
+      {{7, 9}, 2, 3, "\f\r\r\n\r\n   "},
+      {{7, 9}, 0, 4, "\f\r    "},
+      {{0, 3}, -1, -2, "\r"},  // negative coordinates count as 0
+  };
+  for (const Case& c : cases) {
+    HeadPosition head = c.from;
+    std::string out;
+    move_head(head, c.row, c.col, out);
+    EXPECT_EQ(out, c.bytes) << c.from.row << "," << c.from.col << " -> " << c.row << "," << c.col;
+    EXPECT_EQ(head.row, c.row < 0 ? 0 : c.row);
+    EXPECT_EQ(head.col, c.col < 0 ? 0 : c.col);
+  }
+}
+
+struct DeviceRig {
+  testing::ScratchDir dir;
+  platform::VirtualClock clock;
+  console::HeadlessTerminal terminal{clock};
+  console::Console console{terminal};
+  Settings settings;
+  Device device{console, settings};
+
+  void print_to(const std::string& name) {
+    ASSERT_TRUE(device.set_print_file(name, dir.path()).ok());
+    device.set_printer(true);
+  }
+  void finish() {
+    ASSERT_TRUE(device.close_print_file().ok());
+    device.set_printer(false);
+  }
+};
+
+TEST(Device, PrinterTakesPositionedOutputAndTheScreenKeepsTheRest) {
+  DeviceRig r;
+  r.console.set_color("W/B");
+  r.print_to("relat1.TXT");
+  EXPECT_TRUE(r.device.printing());
+  r.device.say(1, 2, "ab");
+  r.device.pos(1, 1);
+  r.device.out_pict(Value{Number{1234.5, 10, 2}}, "@E ##,###.##");
+  r.device.pos(1, 20);
+  r.device.out_pict(-3.5, text::NumericPicture("@E ###.##"));
+  EXPECT_EQ(r.console.screen().at(1, 2).ch, ' ') << "nothing drawn on the screen";
+  r.finish();
+  EXPECT_EQ(r.dir.read("relat1.TXT"), "\r\n  ab\r  1.234,50" + std::string(11, ' ') + "-3,50");
+
+  r.device.say(4, 6, "xy");
+  EXPECT_EQ(r.console.screen().at(4, 6).ch, 'x');
+  EXPECT_EQ(r.console.screen().at(4, 7).attr, 0x17);
+  EXPECT_EQ(r.console.screen().cursor_col(), 8);
+  EXPECT_EQ(r.device.head().row, 1) << "screen output leaves the head alone";
+}
+
+TEST(Device, DeviceWithoutPrintFileWritesOnTheScreen) {
+  DeviceRig r;
+  r.device.set_printer(true);
+  EXPECT_FALSE(r.device.printing());
+  r.device.say(2, 3, "z");
+  EXPECT_EQ(r.console.screen().at(2, 3).ch, 'z');
+}
+
+TEST(Device, HeadOutlivesThePrintFileAndANewFileIsTruncated) {
+  DeviceRig r;
+  r.dir.write("RELAT1.TXT", "old contents that must go");
+  r.print_to("relat1.TXT");
+  r.device.say(3, 4, "end");
+  r.finish();
+  EXPECT_EQ(r.dir.read("RELAT1.TXT"), "\r\n\r\n\r\n    end") << "the existing file, whatever its case, is emptied";
+  EXPECT_FALSE(r.dir.exists("relat1.TXT") && r.dir.read("relat1.TXT") != r.dir.read("RELAT1.TXT"));
+  r.print_to("relat1.TXT");
+  r.device.say(1, 2, "x");
+  r.finish();
+  EXPECT_EQ(r.dir.read("RELAT1.TXT"), "\f\r\r\n  x") << "a later file starts on a new page";
+}
+
+TEST(Device, PrintFileThatCannotBeCreatedIsACreateErrorWithRetryAndDefault) {
+  DeviceRig r;
+  ASSERT_EQ(::mkdir(r.dir.file("relat1.TXT").c_str(), 0755), 0);
+  Status s = r.device.set_print_file("relat1.TXT", r.dir.path());
+  ASSERT_FALSE(s.ok());
+  EXPECT_EQ(s.error().kind, ErrorKind::Create);
+  EXPECT_TRUE(s.error().can_retry);
+  EXPECT_TRUE(s.error().can_default);
+  EXPECT_EQ(s.error().file, "relat1.TXT");
+  EXPECT_FALSE(r.device.print_file_open());
+  EXPECT_FALSE(r.device.set_print_file("../x.TXT", r.dir.path()).ok());
+}
+
+// Output is gathered in blocks: thousands of fields make one write at close,
+// and a failed write is reported at close.
+TEST(Device, WritesInBlocksAndReportsAFailedWriteAtClose) {
+  DeviceRig r;
+  platform::inject_file_fault(platform::FileFault::Write, ENOSPC, 1, 1);
+  r.print_to("relat1.TXT");
+  for (int i = 0; i < 20000; ++i) r.device.say(i / 10, (i % 10) * 5, "abc");
+  EXPECT_TRUE(r.device.close_print_file().ok()) << "a single write for less than a block";
+  platform::clear_file_faults();
+
+  platform::inject_file_fault(platform::FileFault::Write, ENOSPC, 1, 0);
+  r.print_to("relat1.TXT");
+  r.device.say(1, 1, "abc");
+  Status s = r.device.close_print_file();
+  platform::clear_file_faults();
+  ASSERT_FALSE(s.ok());
+  EXPECT_EQ(s.error().kind, ErrorKind::Write);
+  EXPECT_FALSE(s.error().can_retry);
+}
+
+}  // namespace
+}  // namespace lb::device
