@@ -24,7 +24,7 @@ struct Group {
 // after the label's end.
 void total_line(Runtime& rt, form::GetList& gets, int row, const std::string& label, double& amount) {
   rt.device.say(row, 20, label);
-  gets.add(rt, row, 20 + static_cast<double>(label.size()), form::ref(amount), kAmount);
+  gets.add(rt, row, 20 + static_cast<double>(label.size()) + 1, form::ref(amount), kAmount);
 }
 
 std::string group_label(double rate) {

@@ -15,7 +15,8 @@ namespace {
 void fill(testing::RuntimeRig& r) {
   console::Screen& s = r.rt.console.screen();
   for (int row = 0; row < console::kRows; ++row)
-    for (int col = 0; col < console::kCols; ++col) s.at(row, col) = {static_cast<uint8_t>('A' + (row + col) % 26), 0x17};
+    for (int col = 0; col < console::kCols; ++col)
+      s.at(row, col) = {static_cast<uint8_t>('A' + (row + col) % 26), 0x17};
 }
 
 bool in_box(int row, int col, int top, int left, int bottom, int right) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "runtime/keys/key_codes.h"
+#include "runtime/platform/file_writes.h"
 #include "tests/scenario/report_fixture.h"
 #include "tests/support/program_harness.h"
 #include "tests/support/screen_text.h"
@@ -284,6 +285,106 @@ TEST(ListingReport, LowerCaseSCountsAsS) {
   run.h.key('s');
   run.run();
   EXPECT_EQ(run.opened.size(), 1u);
+}
+
+}  // namespace
+}  // namespace lb
+
+namespace lb {
+namespace {
+
+// What keeps the new listing from being opened is told on row 20; a stale
+// document is never opened.
+TEST(ListingHandOff, FailuresAreToldAndTheStaleDocumentIsNotOpened) {
+  {
+    SCOPED_TRACE("no application opened it");
+    ListingRun run;
+    run.outcome = platform::OpenOutcome::NoOpener;
+    testing::write_proposal(run.h.dir().file(kFile), budget_lines("A12345", "01", 3));
+    run.list();
+    run.run();
+    EXPECT_EQ(run.opened.size(), 1u);
+    EXPECT_EQ(run.h.text_at(20, 3, 66), "Nenhum aplicativo abriu o documento; a listagem esta em relat1.DOC");
+  }
+  {
+    SCOPED_TRACE("the old document cannot be replaced");
+    ListingRun run;
+    testing::write_proposal(run.h.dir().file(kFile), budget_lines("A12345", "01", 3));
+    // A folder named like the document can be neither deleted nor replaced.
+    ASSERT_EQ(::mkdir(run.h.dir().file("RELAT1.DOC").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(run.h.dir().file("RELAT1.DOC/x").c_str(), 0755), 0);
+    run.list();
+    run.run();
+    EXPECT_TRUE(run.opened.empty());
+    EXPECT_EQ(run.h.text_at(20, 3, 64), "Nao foi possivel gerar relat1.DOC; a listagem esta em relat1.TXT");
+    EXPECT_EQ(run.h.dir().read("relat1.TXT").substr(0, 4), "\r\n  ");
+  }
+}
+
+TEST(ListingHandOff, ExistingDocumentOfAnyCaseIsReplaced) {
+  ListingRun run;
+  testing::write_proposal(run.h.dir().file(kFile), budget_lines("A12345", "01", 3));
+  run.h.dir().write("RELAT1.DOC", "old");
+  run.h.dir().write("relat1.doc", "older");
+  run.list();
+  run.run();
+  ASSERT_EQ(run.opened.size(), 1u);
+  EXPECT_FALSE(run.h.dir().exists("RELAT1.DOC") && run.h.dir().read("RELAT1.DOC") == "old");
+  EXPECT_FALSE(run.h.dir().exists("relat1.doc") && run.h.dir().read("relat1.doc") == "older");
+  EXPECT_EQ(run.opened[0].substr(0, 4), "\r\n  ");
+}
+
+// A print file that cannot be created: the alert offers Retry; going on
+// without it writes nothing, leaves no notice on the screen, and the program
+// goes on to the main menu.
+TEST(ListingHandOff, PrintFileThatCannotBeCreatedGoesOnWithoutAListing) {
+  ListingRun run;
+  testing::write_proposal(run.h.dir().file(kFile), budget_lines("A12345", "01", 3));
+  ASSERT_EQ(::mkdir(run.h.dir().file("relat1.TXT").c_str(), 0755), 0);
+  std::vector<std::string> alerts;
+  int calls = 0;
+  run.h.rt().error_handler = [&](const Error& e) {
+    alerts.push_back(e.message());
+    return ++calls == 1 ? ErrorAction::Retry : ErrorAction::Default;
+  };
+  run.list();
+  run.run();
+  ASSERT_EQ(alerts.size(), 2u) << "Retry tries again";
+  EXPECT_NE(alerts[0].find("relat1.TXT"), std::string::npos) << alerts[0];
+  EXPECT_TRUE(run.opened.empty());
+  EXPECT_FALSE(run.h.dir().exists("relat1.DOC"));
+  EXPECT_FALSE(run.h.rt().device.printing());
+  EXPECT_TRUE(run.h.rt().settings.console);
+  EXPECT_NE(run.h.row(23).find("EMITE RELATORIO"), std::string::npos) << "back on the main menu";
+}
+
+// A disk that fills while the listing is written: the error is reported,
+// the old document stays, the user is told the listing is incomplete.
+TEST(ListingHandOff, FullDiskLeavesTheOldDocumentAndTellsTheUser) {
+  ListingRun run;
+  testing::write_proposal(run.h.dir().file(kFile), budget_lines("A12345", "01", 3));
+  run.h.dir().write("relat1.DOC", "previous listing");
+  std::vector<Error> alerts;
+  run.h.rt().error_handler = [&](const Error& e) {
+    alerts.push_back(e);
+    return ErrorAction::Default;
+  };
+  // The disk fills once the index is built: a hot key at the confirmation
+  // prompt sets the fault, then S starts the listing.
+  constexpr int kFillDisk = -1;
+  run.h.rt().keyboard.set_hot_key(kFillDisk, [](const keys::HotKeyContext&) {
+    platform::inject_file_fault(platform::FileFault::Write, ENOSPC, 1, 0);
+  });
+  testing::choose(run.h, 'R', "A12345");
+  run.h.key(kFillDisk);
+  run.h.key('S');
+  run.run();
+  platform::clear_file_faults();
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0].kind, ErrorKind::Write);
+  EXPECT_TRUE(run.opened.empty());
+  EXPECT_EQ(run.h.dir().read("relat1.DOC"), "previous listing");
+  EXPECT_EQ(run.h.text_at(20, 3, 53), "Erro ao gravar relat1.TXT: a listagem esta incompleta");
 }
 
 }  // namespace
