@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -88,7 +89,11 @@ int main() {
 
   say("keytest: press keys to see what the program receives. Esc twice or Ctrl+C ends.\n");
   lb::platform::RealClock clock;
-  lb::keys::KeyDecoder decoder;
+  std::string delay_warning;
+  lb::keys::KeyDecoder decoder(lb::keys::esc_delay_setting(std::getenv(lb::keys::kEscDelayVariable), delay_warning));
+  if (!delay_warning.empty()) say("keytest: warning: " + delay_warning + "\n");
+  say("keytest: Esc delay " + std::to_string(static_cast<int>(decoder.esc_delay() * 1000 + 0.5)) + " ms (" +
+      lb::keys::kEscDelayVariable + ")\n");
   int escapes = 0;
   bool done = false;
   char buf[256];

@@ -253,6 +253,9 @@ std::unique_ptr<TtyTerminal> TtyTerminal::open(platform::Clock& clock, std::stri
   if (!locale_is_utf8()) {
     std::fprintf(stderr, "lumbrave: warning: the locale is not UTF-8; the screen is drawn in UTF-8 all the same\n");
   }
+  std::string delay_warning;
+  const double esc_delay = keys::esc_delay_setting(std::getenv(keys::kEscDelayVariable), delay_warning);
+  if (!delay_warning.empty()) std::fprintf(stderr, "lumbrave: warning: %s\n", delay_warning.c_str());
 
   std::unique_ptr<TtyTerminal> t(new TtyTerminal());
   t->state_ = std::make_unique<State>();
@@ -262,6 +265,7 @@ std::unique_ptr<TtyTerminal> TtyTerminal::open(platform::Clock& clock, std::stri
   s.saved = saved;
   s.wake_read = pipe_fds[0];
   s.wake_write = pipe_fds[1];
+  s.decoder = keys::KeyDecoder(esc_delay);
   s.mode = detect_color_mode(std::getenv("NO_COLOR"), std::getenv("TERM"));
   s.writer = AnsiWriter(s.mode);
   g_restore.wake_fd.store(s.wake_write);

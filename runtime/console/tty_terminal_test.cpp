@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -207,6 +208,51 @@ TEST(TtyTerminalPty, KeysThroughTheTerminal) {
     const size_t mark = pty.output().size();
     pty.type(step.bytes);
     EXPECT_TRUE(pty.wait_for(step.shown, mark, 2.0)) << step.shown;
+  }
+  pty.type("q");
+  EXPECT_TRUE(pty.wait_for("RESTORED"));
+}
+
+// The key codes the child showed after `from`, in order.
+std::vector<int> shown_keys(const std::string& output, size_t from) {
+  std::vector<int> keys;
+  for (size_t at = output.find("KEY=", from); at != std::string::npos; at = output.find("KEY=", at + 4)) {
+    keys.push_back(std::atoi(output.c_str() + at + 4));
+  }
+  return keys;
+}
+
+// Type-ahead through the real terminal: keys typed together arrive as the
+// keys they are, a sequence split over reads is one key within the delay
+// that LUMBRAVE_ESC_DELAY sets, and a terminal reply is no key at all.
+TEST(TtyTerminalPty, TypeAheadArrivesWhole) {
+  Pty pty(80, 25, {{"LUMBRAVE_ESC_DELAY", "400"}});
+  ASSERT_TRUE(pty.started());
+  ASSERT_TRUE(pty.wait_for("CANVAS-OK"));
+  struct Step {
+    std::vector<std::string> parts;  // written 30 ms apart
+    std::vector<int> keys;
+  };
+  const Step steps[] = {
+      {{"\x1bS"}, {keys::kEsc, 'S'}},
+      {{"\x1b\r"}, {keys::kEsc, keys::kEnter}},
+      {{"\x1b", "[", "A"}, {keys::kUp}},
+      {{"\x1b", "[", "1", ";", "5", "D"}, {keys::kCtrlLeft}},
+      {{"\x1bO", "B"}, {keys::kDown}},
+      {{"\x1b]11;rgb:0000/", "0000/0000\x1b", "\\x"}, {'x'}},
+      {{"\x1bP1$r0m\x1b\\\x1b[C"}, {keys::kRight}},
+  };
+  for (const Step& step : steps) {
+    const size_t mark = pty.output().size();
+    for (const std::string& part : step.parts) {
+      pty.type(part);
+      usleep(30 * 1000);
+    }
+    pty.type("z");  // a marker after the step's keys
+    ASSERT_TRUE(pty.wait_for("KEY=122;", mark, 3.0)) << step.parts[0].substr(1);
+    std::vector<int> expected = step.keys;
+    expected.push_back('z');
+    EXPECT_EQ(shown_keys(pty.output(), mark), expected) << step.parts[0].substr(1);
   }
   pty.type("q");
   EXPECT_TRUE(pty.wait_for("RESTORED"));

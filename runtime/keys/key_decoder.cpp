@@ -60,39 +60,41 @@ Utf8Char decode_utf8(std::string_view s) {
   return {cp, len};
 }
 
-// Length of the escape sequence at the front of `s` (s[0] is ESC): 0 when
-// more bytes are needed.
-size_t escape_length(std::string_view s) {
-  if (s.size() < 2) return 0;
-  const auto b1 = static_cast<unsigned char>(s[1]);
-  if (b1 == '[' || b1 == 'O') {
-    size_t i = 2;
-    if (b1 == '[' && s.size() > 2 && s[2] == '[') {
-      // Linux console function keys: ESC [ [ letter.
-      return s.size() > 3 ? 4 : 0;
-    }
-    bool digits_only = true;
-    for (; i < s.size() && i < kMaxSequence; ++i) {
-      const auto b = static_cast<unsigned char>(s[i]);
-      if (is_param(b)) {
-        if (b != ';' && (b < '0' || b > '9')) digits_only = false;
-        continue;
-      }
-      // rxvt ends shifted keys with '$' (ESC [ 5 $).
-      if (b == '$' && digits_only && i > 2) return i + 1;
-      if (is_intermediate(b)) {
-        digits_only = false;
-        continue;
-      }
-      if (is_final(b)) return i + 1;
-      // A byte that has no place in a sequence ends the broken one before it.
-      return i;
-    }
-    return i >= kMaxSequence ? i : 0;
+// Bytes that open a terminal string (OSC, DCS, APC) after ESC.
+bool opens_string(unsigned char b) {
+  return b == ']' || b == 'P' || b == '_';
+}
+
+// Where a CSI or SS3 sequence at the front of `s` (ESC [ or ESC O) ends.
+struct SequenceEnd {
+  enum Kind { kComplete, kNeedMore, kBroken, kOverlong } kind;
+  size_t length;  // kComplete: the sequence; kBroken, kOverlong: the bytes before the fault
+};
+
+SequenceEnd sequence_end(std::string_view s) {
+  if (s[1] == '[' && s.size() > 2 && s[2] == '[') {
+    // Linux console function keys: ESC [ [ letter.
+    return s.size() > 3 ? SequenceEnd{SequenceEnd::kComplete, 4} : SequenceEnd{SequenceEnd::kNeedMore, 0};
   }
-  if (b1 == static_cast<unsigned char>(kEscByte)) return 1;  // Esc, then a new sequence
-  // Alt with a key: one byte after ESC.
-  return 2;
+  bool digits_only = true;
+  for (size_t i = 2; i < s.size(); ++i) {
+    if (i >= kMaxSequence) return {SequenceEnd::kOverlong, i};
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (is_param(b)) {
+      if (b != ';' && (b < '0' || b > '9')) digits_only = false;
+      continue;
+    }
+    // rxvt ends shifted keys with '$' (ESC [ 5 $).
+    if (b == '$' && digits_only && i > 2) return {SequenceEnd::kComplete, i + 1};
+    if (is_intermediate(b)) {
+      digits_only = false;
+      continue;
+    }
+    if (is_final(b)) return {SequenceEnd::kComplete, i + 1};
+    // A byte that has no place in a sequence ends the broken one before it.
+    return {SequenceEnd::kBroken, i};
+  }
+  return {SequenceEnd::kNeedMore, 0};
 }
 
 struct TildeKey {
@@ -270,27 +272,26 @@ std::optional<int> decode_escape_sequence(std::string_view seq) {
 }
 
 void KeyDecoder::feed(std::string_view bytes, double now) {
-  if (bytes.empty()) {
-    tick(now);
-    return;
-  }
   tick(now);
+  if (bytes.empty()) return;
   pending_.append(bytes);
   last_byte_ = now;
-  decode();
+  decode(false);
 }
 
 void KeyDecoder::tick(double now) {
-  if (pending_.empty() || now - last_byte_ < kEscTimeout) return;
-  while (!pending_.empty()) {
-    size_t used = decode_one(true);
-    pending_.erase(0, used);
-  }
+  // (A nanosecond of slack: the delay is met when the clock says so, not a
+  // rounding error later.)
+  if (now - last_byte_ + 1e-9 < esc_delay_) return;
+  // The gap ends whatever was being skipped, and no more bytes of what is
+  // pending are coming.
+  skip_ = Skip::kNone;
+  decode(true);
 }
 
 std::optional<double> KeyDecoder::wait_hint(double now) const {
   if (pending_.empty()) return std::nullopt;
-  const double left = last_byte_ + kEscTimeout - now;
+  const double left = last_byte_ + esc_delay_ - now;
   return left > 0 ? left : 0.0;
 }
 
@@ -301,32 +302,117 @@ std::optional<int> KeyDecoder::take() {
   return k;
 }
 
-void KeyDecoder::decode() {
+void KeyDecoder::decode(bool final) {
   while (!pending_.empty()) {
-    size_t used = decode_one(false);
+    if (skip_ != Skip::kNone) {
+      pending_.erase(0, skip_bytes(final));
+      if (skip_ != Skip::kNone) return;  // all skipped, or the end is awaited
+      continue;
+    }
+    const size_t used = decode_one(final);
     if (used == 0) return;
     pending_.erase(0, used);
   }
 }
 
-size_t KeyDecoder::decode_one(bool final) {
+size_t KeyDecoder::skip_bytes(bool final) {
   const std::string_view s = pending_;
-  const auto b0 = static_cast<unsigned char>(s[0]);
-  if (b0 == static_cast<unsigned char>(kEscByte)) {
-    size_t len = escape_length(s);
-    if (len == 0) {
-      if (!final) return 0;
-      // Timed out: a lone Esc is the key, a cut-off sequence is dropped whole.
-      if (s.size() == 1) keys_.push_back(kEsc);
-      return s.size();
+  for (size_t i = 0; i < s.size(); ++i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (skip_ == Skip::kSequence) {
+      if (is_param(b) || is_intermediate(b)) continue;
+      skip_ = Skip::kNone;
+      return is_final(b) ? i + 1 : i;  // a stray byte is decoded on its own
     }
-    if (len == 1) {
+    if (b == 0x07) {
+      skip_ = Skip::kNone;
+      return i + 1;
+    }
+    if (b == static_cast<unsigned char>(kEscByte)) {
+      if (i + 1 == s.size()) {
+        if (!final) return i;  // ESC \ may be split: wait for the next byte
+        skip_ = Skip::kNone;   // no more coming: that ESC was the cut-off end
+        return s.size();
+      }
+      skip_ = Skip::kNone;
+      return s[i + 1] == '\\' ? i + 2 : i;
+    }
+  }
+  return s.size();
+}
+
+size_t KeyDecoder::decode_escape(bool final) {
+  const std::string_view s = pending_;
+  if (s.size() < 2) {
+    if (!final) return 0;
+    keys_.push_back(kEsc);
+    return 1;
+  }
+  const auto b1 = static_cast<unsigned char>(s[1]);
+  if (opens_string(b1)) return decode_string(final);
+  if (b1 != '[' && b1 != 'O') {
+    // Esc and then another key (the program binds no Alt keys): both count.
+    keys_.push_back(kEsc);
+    return 1;
+  }
+  const SequenceEnd end = sequence_end(s);
+  switch (end.kind) {
+    case SequenceEnd::kComplete:
+      if (auto k = decode_escape_sequence(s.substr(0, end.length))) keys_.push_back(*k);
+      return end.length;
+    case SequenceEnd::kOverlong:
+      // Longer than any key: skipped whole, up to its final byte.
+      skip_ = Skip::kSequence;
+      return end.length;
+    case SequenceEnd::kBroken:
+    case SequenceEnd::kNeedMore:
+      break;
+  }
+  if (end.kind == SequenceEnd::kNeedMore && !final) return 0;
+  // Only the introducer came (Esc, then "[" or "O" typed), or the sequence
+  // broke right after it: Esc, and that byte as the key it is.
+  if (s.size() == 2 || end.length == 2) {
+    keys_.push_back(kEsc);
+    return 1;
+  }
+  // A key sequence cut off: dropped, never delivered as typed characters.
+  return end.kind == SequenceEnd::kBroken ? end.length : s.size();
+}
+
+size_t KeyDecoder::decode_string(bool final) {
+  const std::string_view s = pending_;
+  const bool osc = s[1] == ']';
+  for (size_t i = 2; i < s.size(); ++i) {
+    if (i >= kMaxString) {
+      // Longer than any reply: skipped whole, up to its end.
+      skip_ = Skip::kString;
+      return i;
+    }
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b == 0x07 && osc) return i + 1;  // BEL ends an OSC string
+    if (b == static_cast<unsigned char>(kEscByte)) {
+      if (i + 1 == s.size()) break;        // ESC \ may be split
+      if (s[i + 1] == '\\') return i + 2;  // ST: the string ends
+      keys_.push_back(kEsc);               // not a string after all: Esc typed,
+      return 1;                            // then what follows it
+    }
+    if (b < 0x20 || b == 0x7F) {
+      // A terminal string holds no control keys: these were typed.
       keys_.push_back(kEsc);
       return 1;
     }
-    if (auto k = decode_escape_sequence(s.substr(0, len))) keys_.push_back(*k);
-    return len;
   }
+  if (!final) return 0;
+  // No end came in time: not a terminal string but Esc and the keys typed
+  // after it.
+  keys_.push_back(kEsc);
+  return 1;
+}
+
+size_t KeyDecoder::decode_one(bool final) {
+  const std::string_view s = pending_;
+  const auto b0 = static_cast<unsigned char>(s[0]);
+  if (b0 == static_cast<unsigned char>(kEscByte)) return decode_escape(final);
   if (b0 < 0x80) {
     switch (b0) {
       case 0x7F:
@@ -350,6 +436,23 @@ size_t KeyDecoder::decode_one(bool final) {
     if (auto byte = cp437_from_code_point(c.cp)) keys_.push_back(*byte);
   }
   return c.len;
+}
+
+double esc_delay_setting(const char* text, std::string& warning) {
+  warning.clear();
+  if (text == nullptr) return KeyDecoder::kDefaultEscDelay;
+  const std::string_view t(text);
+  int ms = 0;
+  bool valid = !t.empty() && t.size() <= 5;
+  for (char c : t) {
+    if (c < '0' || c > '9') valid = false;
+    if (valid) ms = ms * 10 + (c - '0');
+  }
+  if (valid && ms >= 1 && ms <= kMaxEscDelayMs) return ms / 1000.0;
+  warning = std::string(kEscDelayVariable) + " must be a whole number of milliseconds from 1 to " +
+            std::to_string(kMaxEscDelayMs) + "; using " +
+            std::to_string(static_cast<int>(KeyDecoder::kDefaultEscDelay * 1000)) + " ms";
+  return KeyDecoder::kDefaultEscDelay;
 }
 
 }  // namespace lb::keys

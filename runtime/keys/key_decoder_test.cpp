@@ -123,7 +123,30 @@ const Case kCases[] = {
     {"unknown csi", "\x1b[99~x", {'x'}},
     {"mouse report", "\x1b[<0;10;5M", {}},
     {"focus in", "\x1b[I", {}},
-    {"alt+x swallowed", "\x1bx", {}},
+    // Esc with the key typed after it, in one read: Esc, then that key
+    {"esc then letter", "\x1bS", {kEsc, 'S'}},
+    {"esc then enter", "\x1b\r", {kEsc, kEnter}},
+    {"esc then backspace", "\x1b\x7f", {kEsc, kBackspace}},
+    {"esc then c cedilla", "\x1b\xc3\xa7", {kEsc, 0x87}},
+    {"esc then digit",
+     "\x1b"
+     "5",
+     {kEsc, '5'}},
+    {"esc then bracket alone", "\x1b[", {kEsc, '['}},
+    {"esc then O alone", "\x1bO", {kEsc, 'O'}},
+    {"esc then bracket then enter", "\x1b[\r", {kEsc, '[', kEnter}},
+    {"esc then P typed", "\x1bP", {kEsc, 'P'}},
+    {"esc then P then enter", "\x1bPr\r", {kEsc, 'P', 'r', kEnter}},
+    {"esc then ] then letters", "\x1b]ab", {kEsc, ']', 'a', 'b'}},
+    {"esc P then esc", "\x1bP\x1b", {kEsc, 'P', kEsc}},
+    // terminal strings and replies: skipped whole
+    {"osc reply with bel", "\x1b]11;rgb:0000/0000/0000\x07x", {'x'}},
+    {"osc reply with st", "\x1b]11;rgb:ffff/ffff/ffff\x1b\\y", {'y'}},
+    {"osc title in utf-8", "\x1b]2;a\xc3\xa7\x1b\\", {}},
+    {"dcs reply", "\x1bP1$r0m\x1b\\\x1b[A", {kUp}},
+    {"apc reply", "\x1b_Gi=1;OK\x1b\\z", {'z'}},
+    {"overlong osc skipped whole", "\x1b]52;c;" + std::string(2000, 'Q') + "\x07k", {'k'}},
+    {"overlong csi skipped whole", "\x1b[" + std::string(100, '1') + "Ak", {'k'}},
     {"broken by control byte", "\x1b[1\x01", {1}},
     {"esc esc", "\x1b\x1b", {kEsc, kEsc}},
     {"esc then arrow", "\x1b\x1b[A", {kEsc, kUp}},
@@ -139,10 +162,10 @@ TEST(KeyDecoderTime, LoneEscWaitsForTheTimeout) {
   d.feed("\x1b", 10.0);
   EXPECT_FALSE(d.has_key());
   ASSERT_TRUE(d.wait_hint(10.0));
-  EXPECT_NEAR(*d.wait_hint(10.0), KeyDecoder::kEscTimeout, 1e-9);
+  EXPECT_NEAR(*d.wait_hint(10.0), KeyDecoder::kDefaultEscDelay, 1e-9);
   d.tick(10.010);
   EXPECT_FALSE(d.has_key());
-  d.tick(10.0 + KeyDecoder::kEscTimeout);
+  d.tick(10.0 + KeyDecoder::kDefaultEscDelay);
   EXPECT_EQ(drain(d), std::vector<int>{kEsc});
   EXPECT_FALSE(d.wait_hint(11.0));
 }
@@ -179,12 +202,99 @@ TEST(KeyDecoderTime, SplitUtf8WaitsThenDrops) {
   EXPECT_TRUE(d.pending().empty());
 }
 
-TEST(KeyDecoderTime, OverlongGarbageIsBounded) {
+// Every key sequence split at every byte, each part arriving just within the
+// delay, is still the one key; arriving after it, the parts are no key (or
+// Esc and typed characters) but never another key.
+TEST(KeyDecoderTime, SequenceSplitAtEveryByte) {
+  const std::pair<std::string, int> keys[] = {
+      {"\x1b[A", kUp},   {"\x1bOB", kDown}, {"\x1b[1;5C", kCtrlRight}, {"\x1b[6;5~", kCtrlPgDn},
+      {"\x1b[11~", kF1}, {"\x1b[[A", kF1},  {"\x1b[Z", kShiftTab},     {"\xc3\xa7", 0x87},
+  };
+  for (const double delay : {KeyDecoder::kDefaultEscDelay, 0.2}) {
+    for (const auto& [bytes, key] : keys) {
+      KeyDecoder d(delay);
+      double now = 5.0;
+      for (char c : bytes) {
+        d.feed(std::string_view(&c, 1), now);
+        now += delay * 0.9;
+        d.tick(now);
+      }
+      d.feed("x", now);
+      EXPECT_EQ(drain(d), (std::vector<int>{key, 'x'})) << bytes.substr(1) << " delay " << delay;
+    }
+  }
+}
+
+TEST(KeyDecoderTime, TerminalStringSplitAcrossReadsIsSkippedWhole) {
+  const std::string reply = "\x1b]11;rgb:1a1a/2b2b/3c3c\x1b\\";
+  for (size_t cut = 1; cut < reply.size(); ++cut) {
+    KeyDecoder d;
+    d.feed(reply.substr(0, cut), 1.0);
+    d.feed(reply.substr(cut) + "q", 1.01);
+    d.tick(2.0);
+    EXPECT_EQ(drain(d), std::vector<int>{'q'}) << "cut at " << cut;
+  }
+}
+
+// Type-ahead that only looks like the start of a terminal string is given
+// back once its end does not come.
+TEST(KeyDecoderTime, UnterminatedStringIsEscAndTypedKeys) {
   KeyDecoder d;
-  d.feed("\x1b[" + std::string(100, '1') + "A", 1.0);
-  d.tick(2.0);
-  // Whatever the garbage decodes to, it ends and never grows without bound.
+  d.feed("\x1bPrevia", 1.0);
+  EXPECT_FALSE(d.has_key());
+  d.tick(1.0 + KeyDecoder::kDefaultEscDelay);
+  EXPECT_EQ(drain(d), (std::vector<int>{kEsc, 'P', 'r', 'e', 'v', 'i', 'a'}));
   EXPECT_TRUE(d.pending().empty());
+}
+
+TEST(KeyDecoderTime, OverlongInputIsBounded) {
+  for (const std::string& start : {std::string("\x1b["), std::string("\x1b]"), std::string("\x1bP")}) {
+    KeyDecoder d;
+    for (int i = 0; i < 100; ++i) {
+      d.feed(start == "\x1b[" ? std::string(50, '1') : std::string(50, 'Q'), 1.0);
+      if (i == 0) d.feed(start, 1.0);
+      EXPECT_LE(d.pending().size(), KeyDecoder::kMaxString);
+    }
+    d.tick(2.0);
+    EXPECT_TRUE(d.pending().empty());
+  }
+}
+
+TEST(KeyDecoderTime, DelayFromTheEnvironment) {
+  struct Case {
+    const char* text;
+    double seconds;
+    bool warns;
+  };
+  const Case cases[] = {
+      {nullptr, KeyDecoder::kDefaultEscDelay, false},
+      {"100", 0.1, false},
+      {"1", 0.001, false},
+      {"5000", 5.0, false},
+      {"0", KeyDecoder::kDefaultEscDelay, true},
+      {"5001", KeyDecoder::kDefaultEscDelay, true},
+      {"", KeyDecoder::kDefaultEscDelay, true},
+      {"25ms", KeyDecoder::kDefaultEscDelay, true},
+      {"-5", KeyDecoder::kDefaultEscDelay, true},
+      {"99999999999999999999", KeyDecoder::kDefaultEscDelay, true},
+  };
+  for (const Case& c : cases) {
+    std::string warning;
+    EXPECT_DOUBLE_EQ(esc_delay_setting(c.text, warning), c.seconds) << (c.text ? c.text : "(unset)");
+    EXPECT_EQ(!warning.empty(), c.warns) << (c.text ? c.text : "(unset)");
+  }
+}
+
+TEST(KeyDecoderTime, LongerDelayWaitsLongerForTheLoneEsc) {
+  KeyDecoder d(0.3);
+  d.feed("\x1b", 1.0);
+  d.tick(1.2);
+  EXPECT_FALSE(d.has_key());
+  d.feed("[D", 1.25);
+  EXPECT_EQ(drain(d), std::vector<int>{kLeft});
+  d.feed("\x1b", 2.0);
+  d.tick(2.3);
+  EXPECT_EQ(drain(d), std::vector<int>{kEsc});
 }
 
 }  // namespace
