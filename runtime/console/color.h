@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,11 +25,14 @@ struct ColorSetting {
 // letters n b g bg r rb gr w (either case, in any order within a colour),
 // "+" bright foreground, "*" bright background; a pair without "/" sets the
 // foreground on black; an empty or missing pair keeps that slot's previous
-// value; unknown characters are ignored. When only the first pairs are given,
-// the unselected slot follows the enhanced one. Never fails.
+// value; unknown characters are ignored; a pair with a colour number above
+// 15 (a damaged or hostile colour file) is refused and keeps its slot too.
+// When only the first pairs are given, the unselected slot follows the
+// enhanced one. Never fails.
 ColorSetting apply_color_string(const ColorSetting& current, std::string_view colors);
 
-// The attribute byte of one pair ("W+/B"), ignoring unknown characters.
-uint8_t parse_color_pair(std::string_view pair);
+// The attribute byte of one pair ("W+/B", "15/1"), ignoring unknown
+// characters; nothing when a colour number is above 15.
+std::optional<uint8_t> parse_color_pair(std::string_view pair);
 
 }  // namespace lb::console

@@ -76,6 +76,20 @@ TEST(Colors, PairsLettersAndBrightness) {
   for (const Case& c : cases) EXPECT_EQ(parse_color_pair(c.pair), c.attr) << c.pair;
 }
 
+// A colour file may hold any text: a number above 15, however long, names no
+// colour and is refused (it once overflowed an int), and the slot it would
+// set keeps its colour.
+TEST(Colors, ColourNumbersAbove15AreRefused) {
+  for (const char* pair : {"16/1", "1/16", "99999999999999999999/1", "1/2147483648"}) {
+    EXPECT_EQ(parse_color_pair(pair), std::nullopt) << pair;
+  }
+  EXPECT_EQ(parse_color_pair("07/01"), 0x17);
+  const ColorSetting base = apply_color_string(ColorSetting{}, "W/B,W/N+");
+  const ColorSetting hostile = apply_color_string(base, "99999999999999999999999/1,R/W");
+  EXPECT_EQ(hostile.standard(), 0x17);
+  EXPECT_EQ(hostile.enhanced(), 0x74);
+}
+
 TEST(Colors, MissingPairsKeepTheirSlots) {
   ColorSetting base;
   ColorSetting a = apply_color_string(base, "W/B,W/N+");
