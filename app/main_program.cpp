@@ -31,17 +31,11 @@ int number_var(Runtime& rt, std::string_view name) {
   return (v && is_number(*v)) ? static_cast<int>(std::get<Number>(*v).value) : 0;
 }
 
-// DBCLOSEALL, then DBSELECTAREA("1"). A table whose last writes could not
-// be flushed is reported; closing again would not help, so no retry.
+// DBCLOSEALL, then DBSELECTAREA("1"). A table whose data cannot be written
+// stays open with it: Retry writes again, Default leaves it for the next close.
 void close_tables(Runtime& rt) {
-  Status closed = rt.tables.close_all();
+  (void)rt.attempt([&] { return rt.tables.close_all(); });
   rt.tables.select(1);
-  if (!closed.ok()) {
-    Error error = closed.error();
-    error.can_retry = false;
-    error.can_default = true;
-    rt.raise(error);
-  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "runtime/core/ascii.h"
 #include "runtime/platform/file_writes.h"
 #include "runtime/platform/files.h"
 
@@ -16,10 +17,6 @@ namespace {
 
 constexpr const char* kSaveOperation = "__MVSAVE";
 constexpr const char* kRestoreOperation = "__MVRESTORE";
-
-char upper_ascii(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-}
 
 Error file_error(ErrorKind kind, const char* operation, const std::string& file, int os_error,
                  std::string detail = {}) {
@@ -47,7 +44,7 @@ bool mask_matches(std::string_view mask, std::string_view name) {
   // Greedy matching with one back-track point for the last "*" seen.
   size_t m = 0, n = 0, star = std::string_view::npos, star_n = 0;
   while (n < name.size()) {
-    if (m < mask.size() && (mask[m] == '?' || upper_ascii(mask[m]) == upper_ascii(name[n]))) {
+    if (m < mask.size() && (mask[m] == '?' || ascii_upper(mask[m]) == ascii_upper(name[n]))) {
       ++m;
       ++n;
     } else if (m < mask.size() && mask[m] == '*') {

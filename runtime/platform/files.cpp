@@ -6,19 +6,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "runtime/core/ascii.h"
+
 namespace lb::platform {
 namespace {
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
 
 std::string join(const std::string& dir, std::string_view name) {
   if (dir.empty() || dir == ".") return std::string(name);

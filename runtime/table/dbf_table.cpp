@@ -1,7 +1,5 @@
 #include "runtime/table/dbf_table.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +8,8 @@
 #include <cstring>
 #include <utility>
 
+#include "runtime/core/ascii.h"
+#include "runtime/platform/file_writes.h"
 #include "runtime/table/dbf_codec.h"
 
 namespace lb::table {
@@ -22,32 +22,42 @@ std::tm local_today() {
   return tm;
 }
 
-bool same_name(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
+Error no_record(const std::string& operation, const std::string& file, uint32_t recno, uint32_t count) {
+  return make_error(ErrorKind::Argument, operation, file,
+                    "record " + std::to_string(recno) + " outside 1.." + std::to_string(count), false, true);
 }
 
-Error no_record(const std::string& operation, const std::string& file, uint32_t recno, uint32_t count) {
-  Error e;
-  e.kind = ErrorKind::Argument;
-  e.operation = operation;
-  e.file = file;
-  e.detail = "record " + std::to_string(recno) + " outside 1.." + std::to_string(count);
-  e.can_retry = false;
+// Retry writes again; Default goes on with the changes kept in memory.
+Error write_error(const std::string& operation, const std::string& file, const char* what, int err) {
+  Error e = make_os_error(ErrorKind::Write, operation, file, what, err);
   e.can_default = true;
   return e;
 }
 
+int64_t mtime_ns(const struct stat& st) {
+  return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+void put_u32(char* at, uint32_t n) {
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<char>((n >> (8 * i)) & 0xFF);
+}
+
 }  // namespace
+
+void DbfTable::Span::add(uint64_t from, uint64_t to) {
+  if (from >= to) return;
+  if (empty()) {
+    lo = from;
+    hi = to;
+    return;
+  }
+  lo = std::min(lo, from);
+  hi = std::max(hi, to);
+}
 
 DbfTable::~DbfTable() {
   (void)close();
+  if (is_open()) release();  // a last failure: nothing more can be done
 }
 
 DbfTable::DbfTable(DbfTable&& o) noexcept {
@@ -57,51 +67,24 @@ DbfTable::DbfTable(DbfTable&& o) noexcept {
 DbfTable& DbfTable::operator=(DbfTable&& o) noexcept {
   if (this == &o) return *this;
   (void)close();
+  if (is_open()) release();
   file_ = std::move(o.file_);
   operation_ = std::move(o.operation_);
   fields_ = std::move(o.fields_);
   warnings_ = std::move(o.warnings_);
   count_ = std::exchange(o.count_, 0);
+  disk_count_ = std::exchange(o.disk_count_, 0);
   header_length_ = std::exchange(o.header_length_, 0);
   record_length_ = std::exchange(o.record_length_, 0);
-  mapped_ = std::exchange(o.mapped_, false);
-  size_ = std::exchange(o.size_, 0);
-  capacity_ = std::exchange(o.capacity_, 0);
-  copy_ = std::move(o.copy_);
-  data_ = mapped_ ? std::exchange(o.data_, nullptr) : copy_.data();
-  o.data_ = nullptr;
+  image_ = std::move(o.image_);
+  waiting_ = std::exchange(o.waiting_, Span{});
+  unsynced_ = std::exchange(o.unsynced_, Span{});
+  stamp_ = std::exchange(o.stamp_, false);
   changed_ = std::exchange(o.changed_, false);
+  file_size_ = std::exchange(o.file_size_, 0);
+  file_mtime_ns_ = std::exchange(o.file_mtime_ns_, 0);
+  lost_ = std::exchange(o.lost_, std::nullopt);
   return *this;
-}
-
-Status DbfTable::remap(uint64_t file_size, uint64_t capacity) {
-  if (mapped_ && data_) munmap(data_, capacity_);
-  data_ = nullptr;
-  mapped_ = false;
-  size_ = static_cast<size_t>(file_size);
-  capacity_ = static_cast<size_t>(std::max(capacity, file_size));
-  // Pages of the mapping beyond the end of the file are never touched: they
-  // come into use as appends extend the file.
-  void* m = mmap(nullptr, capacity_, PROT_READ | PROT_WRITE, MAP_SHARED, file_.fd(), 0);
-  if (m != MAP_FAILED) {
-    mapped_ = true;
-    data_ = static_cast<char*>(m);
-    copy_.clear();
-    copy_.shrink_to_fit();
-    return {};
-  }
-  // No mapping on this file system: a private copy, written through.
-  capacity_ = 0;
-  copy_.assign(size_, '\0');
-  size_t done = 0;
-  while (done < size_) {
-    ssize_t got = pread(file_.fd(), copy_.data() + done, size_ - done, static_cast<off_t>(done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return make_os_error(ErrorKind::Read, operation_, file_.path(), "read", got < 0 ? errno : EIO);
-    done += static_cast<size_t>(got);
-  }
-  data_ = copy_.data();
-  return {};
 }
 
 Result<DbfTable> DbfTable::open(const std::string& path, const std::string& operation) {
@@ -112,18 +95,27 @@ Result<DbfTable> DbfTable::open(const std::string& path, const std::string& oper
   t.operation_ = operation;
   struct stat st {};
   if (fstat(t.file_.fd(), &st) != 0) return make_os_error(ErrorKind::Read, operation, path, "stat", errno);
-  const uint64_t size = static_cast<uint64_t>(st.st_size);
-  if (size < dbf::kHeaderSize) {
-    return dbf::decode_layout({}, size, path, operation).error();
+  const auto size = static_cast<uint64_t>(st.st_size);
+  if (size < dbf::kHeaderSize) return dbf::decode_layout({}, size, path, operation).error();
+  if (!t.image_.resize(static_cast<size_t>(size)))
+    return make_os_error(ErrorKind::Read, operation, path, "no memory for the table", ENOMEM);
+  size_t got = 0;
+  while (got < size) {
+    const ssize_t r = pread(t.file_.fd(), t.image_.data() + got, size - got, static_cast<off_t>(got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return make_os_error(ErrorKind::Read, operation, path, "read", errno);
+    if (r == 0) break;  // shrunk meanwhile: checked below as it now is
+    got += static_cast<size_t>(r);
   }
-  if (Status s = t.remap(size, size); !s) return s.error();
-  auto layout = dbf::decode_layout(std::string_view(t.data_, t.size_), size, path, operation);
+  (void)t.image_.resize(got);
+  auto layout = dbf::decode_layout(std::string_view(t.image_.data(), got), got, path, operation);
   if (!layout) return layout.error();
   t.fields_ = std::move(layout->fields);
   t.warnings_ = std::move(layout->warnings);
-  t.count_ = layout->record_count;
+  t.count_ = t.disk_count_ = layout->record_count;
   t.header_length_ = layout->header_length;
   t.record_length_ = layout->record_length;
+  t.note_file_state();
   return t;
 }
 
@@ -137,18 +129,21 @@ Result<DbfTable> DbfTable::create(const std::string& path, std::vector<DbfField>
   t.operation_ = operation;
   std::string image = dbf::encode_header(fields, 0, today.tm_year + 1900, today.tm_mon + 1, today.tm_mday);
   image += dbf::kEndOfFile;
-  if (Status s = t.write_at(0, image.data(), image.size(), "write"); !s) return s.error();
+  if (int err = platform::write_whole_at(t.file_.fd(), image, 0))
+    return make_os_error(ErrorKind::Create, operation, path, "write", err);
+  if (!t.image_.resize(image.size())) return make_os_error(ErrorKind::Create, operation, path, "memory", ENOMEM);
+  std::memcpy(t.image_.data(), image.data(), image.size());
   t.header_length_ = static_cast<uint32_t>(image.size() - 1);
   t.record_length_ = 1;
   for (const auto& fd : fields) t.record_length_ += static_cast<uint32_t>(fd.width);
   t.fields_ = std::move(fields);
-  if (Status s = t.remap(image.size(), image.size()); !s) return s.error();
+  t.note_file_state();
   return t;
 }
 
 int DbfTable::field_index(std::string_view name) const {
   for (size_t i = 0; i < fields_.size(); ++i)
-    if (same_name(fields_[i].name, name)) return static_cast<int>(i);
+    if (equal_ignoring_case(fields_[i].name, name)) return static_cast<int>(i);
   return -1;
 }
 
@@ -166,18 +161,77 @@ Result<Value> DbfTable::get(uint32_t recno, int field) const {
   return v;
 }
 
-Status DbfTable::write_at(uint64_t offset, const char* bytes, size_t size, const char* what) {
-  size_t done = 0;
-  while (done < size) {
-    ssize_t put = pwrite(file_.fd(), bytes + done, size - done, static_cast<off_t>(offset + done));
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) {
-      Error e = make_os_error(ErrorKind::Write, operation_, file_.path(), what, put < 0 ? errno : EIO);
-      return e;
-    }
-    done += static_cast<size_t>(put);
+void DbfTable::note_file_state() {
+  struct stat st {};
+  if (fstat(file_.fd(), &st) != 0) return;  // the next check fails and says so
+  file_size_ = static_cast<uint64_t>(st.st_size);
+  file_mtime_ns_ = mtime_ns(st);
+}
+
+Status DbfTable::check_file() {
+  if (lost_) return *lost_;
+  auto lose = [&](std::string detail) {
+    lost_ = make_error(ErrorKind::Write, operation_, file_.path(),
+                       detail + "; nothing more is written to it (the changes not yet written are lost)", false, true);
+    return *lost_;
+  };
+  struct stat st {};
+  if (fstat(file_.fd(), &st) != 0) return write_error(operation_, file_.path(), "stat", errno);
+  if (static_cast<uint64_t>(st.st_size) != file_size_)
+    return lose("another program changed the file (now " + std::to_string(st.st_size) + " bytes, left at " +
+                std::to_string(file_size_) + ")");
+  if (mtime_ns(st) != file_mtime_ns_) return lose("another program wrote into the file");
+  if (!file_.names_this_file()) return lose("another program replaced or removed the file");
+  std::string header(header_length_, '\0');
+  const ssize_t got = pread(file_.fd(), header.data(), header.size(), 0);
+  if (got < 0) return make_os_error(ErrorKind::Read, operation_, file_.path(), "read", errno);
+  if (static_cast<size_t>(got) != header.size() || std::memcmp(header.data(), image_.data(), header.size()) != 0)
+    return lose("another program changed the file's header");
+  return {};
+}
+
+Status DbfTable::write_bytes(uint64_t offset, const char* bytes, size_t size) {
+  if (int err = platform::write_whole_at(file_.fd(), std::string_view(bytes, size), offset)) {
+    note_file_state();  // a partial write is the table's own
+    return write_error(operation_, file_.path(), "write", err);
   }
   return {};
+}
+
+Status DbfTable::write_waiting() {
+  if (waiting_.empty() && file_size_ <= image_.size()) return {};
+  if (Status s = check_file(); !s) return s;
+  if (!waiting_.empty()) {
+    Status s = write_bytes(waiting_.lo, image_.data() + waiting_.lo, static_cast<size_t>(waiting_.hi - waiting_.lo));
+    if (!s) return s;
+    unsynced_.add(waiting_);
+    waiting_ = Span{};
+  }
+  // Bytes beyond the old count, tolerated at open, end at the first append.
+  if (file_size_ > image_.size() && ftruncate(file_.fd(), static_cast<off_t>(image_.size())) != 0) {
+    note_file_state();
+    return write_error(operation_, file_.path(), "truncate", errno);
+  }
+  note_file_state();
+  return {};
+}
+
+Status DbfTable::sync() {
+  if (int err = platform::sync_file(file_.fd())) {
+    // What the failed sync covered may never reach the disk: write it again.
+    waiting_.add(unsynced_);
+    unsynced_ = Span{};
+    return write_error(operation_, file_.path(), "sync", err);
+  }
+  unsynced_ = Span{};
+  return {};
+}
+
+Status DbfTable::make_room(uint64_t lo, uint64_t hi) {
+  if (lost_) return *lost_;
+  if (waiting_.empty()) return {};
+  if (std::max(waiting_.hi, hi) - std::min(waiting_.lo, lo) <= kBatchBytes) return {};
+  return write_waiting();
 }
 
 Status DbfTable::put(uint32_t recno, int field, const Value& value) {
@@ -189,87 +243,57 @@ Status DbfTable::put(uint32_t recno, int field, const Value& value) {
     e.file = file_.path();
     return e;
   }
-  const size_t at = header_length_ + static_cast<size_t>(recno - 1) * record_length_ + static_cast<size_t>(f.offset);
-  if (!mapped_) {
-    if (Status s = write_at(at, bytes->data(), bytes->size(), "write"); !s) return s;
-  }
-  std::memcpy(data_ + at, bytes->data(), bytes->size());
-  changed_ = true;
+  const uint64_t at =
+      header_length_ + static_cast<uint64_t>(recno - 1) * record_length_ + static_cast<uint64_t>(f.offset);
+  if (Status s = make_room(at, at + bytes->size()); !s) return s;
+  std::memcpy(image_.data() + at, bytes->data(), bytes->size());
+  waiting_.add(at, at + bytes->size());
+  changed_ = stamp_ = true;
   return {};
 }
 
 Status DbfTable::set_deleted(uint32_t recno, bool deleted) {
   if (recno < 1 || recno > count_) return no_record("DELETE", file_.path(), recno, count_);
-  const size_t at = header_length_ + static_cast<size_t>(recno - 1) * record_length_;
-  const char flag = deleted ? dbf::kDeleted : dbf::kLive;
-  if (!mapped_) {
-    if (Status s = write_at(at, &flag, 1, "write"); !s) return s;
-  }
-  data_[at] = flag;
-  changed_ = true;
+  const uint64_t at = header_length_ + static_cast<uint64_t>(recno - 1) * record_length_;
+  if (Status s = make_room(at, at + 1); !s) return s;
+  image_.data()[at] = deleted ? dbf::kDeleted : dbf::kLive;
+  waiting_.add(at, at + 1);
+  changed_ = stamp_ = true;
   return {};
 }
 
-Result<uint32_t> DbfTable::append_records(std::string rows, uint32_t count) {
-  rows += dbf::kEndOfFile;
+Result<uint32_t> DbfTable::append_records(std::string_view rows, uint32_t count) {
+  if (static_cast<uint64_t>(count_) + count > 0xFFFFFFFFu)
+    return make_error(ErrorKind::Argument, "APPEND", file_.path(), "too many records", false, true);
   const uint64_t at = header_length_ + static_cast<uint64_t>(count_) * record_length_;
-  // Records, then the end mark, then the count: an interruption leaves at
-  // worst records beyond the count, never a count beyond the data.
-  if (Status s = write_at(at, rows.data(), rows.size(), "append"); !s) return s.error();
+  const uint64_t end = at + rows.size() + 1;  // records and the end mark
+  if (Status s = make_room(at, end); !s) return s.error();
+  if (!image_.resize(static_cast<size_t>(end)))
+    return write_error("APPEND", file_.path(), "no memory for the records", ENOMEM);
+  std::memcpy(image_.data() + at, rows.data(), rows.size());
+  image_.data()[end - 1] = dbf::kEndOfFile;
+  waiting_.add(at, end);
   const uint32_t first = count_ + 1;
-  const uint32_t n = count_ + count;
-  char le[4] = {static_cast<char>(n & 0xFF), static_cast<char>((n >> 8) & 0xFF), static_cast<char>((n >> 16) & 0xFF),
-                static_cast<char>((n >> 24) & 0xFF)};
-  if (Status s = write_at(4, le, 4, "append"); !s) return s.error();
-  count_ = n;
-  changed_ = true;
-  const uint64_t end = at + rows.size();
-  if (size_ > end) {  // bytes beyond the old count, tolerated at open, go now
-    if (ftruncate(file_.fd(), static_cast<off_t>(end)) != 0)
-      return make_os_error(ErrorKind::Write, operation_, file_.path(), "truncate", errno);
-  }
-  if (!mapped_) {
-    copy_.resize(static_cast<size_t>(end));  // grows geometrically
-    std::memcpy(copy_.data() + at, rows.data(), rows.size());
-    data_ = copy_.data();
-    size_ = static_cast<size_t>(end);
-    return first;
-  }
-  if (end <= capacity_) {
-    size_ = static_cast<size_t>(end);
-    return first;
-  }
-  // The mapping grows by doubling, so that appending one record at a time
-  // remaps the file only a logarithmic number of times.
-  if (Status s = remap(end, std::max<uint64_t>(2 * static_cast<uint64_t>(capacity_), kMinCapacity)); !s)
-    return s.error();
+  count_ += count;
+  changed_ = stamp_ = true;
   return first;
 }
 
 Result<uint32_t> DbfTable::append_blank(uint32_t count) {
   const std::string blank = dbf::blank_record(fields_, record_length_);
   std::string rows;
-  rows.reserve(static_cast<size_t>(count) * record_length_ + 1);
+  rows.reserve(static_cast<size_t>(count) * record_length_);
   for (uint32_t i = 0; i < count; ++i) rows += blank;
-  return append_records(std::move(rows), count);
+  return append_records(rows, count);
 }
 
 Result<uint32_t> DbfTable::append(const std::vector<Value>& values) {
-  if (values.size() > fields_.size()) {
-    Error e;
-    e.kind = ErrorKind::Argument;
-    e.operation = "APPEND";
-    e.file = file_.path();
-    e.detail = "more values than fields";
-    e.can_retry = false;
-    return e;
-  }
-  std::vector<std::string> encoded;
+  if (values.size() > fields_.size())
+    return make_error(ErrorKind::Argument, "APPEND", file_.path(), "more values than fields", false, false);
+  // The record is built whole, every value checked, before anything changes.
+  std::string rec = dbf::blank_record(fields_, record_length_);
   for (size_t i = 0; i < values.size(); ++i) {
-    if (is_nil(values[i])) {
-      encoded.emplace_back(static_cast<size_t>(fields_[i].width), ' ');
-      continue;
-    }
+    if (is_nil(values[i])) continue;
     auto b = dbf::encode_value(fields_[i], values[i]);
     if (!b) {
       Error e = b.error();
@@ -277,56 +301,53 @@ Result<uint32_t> DbfTable::append(const std::vector<Value>& values) {
       e.operation = "APPEND";
       return e;
     }
-    encoded.push_back(std::move(*b));
+    std::memcpy(&rec[static_cast<size_t>(fields_[i].offset)], b->data(), b->size());
   }
-  // The record is built whole and appended with its values in one write.
-  std::string rec = dbf::blank_record(fields_, record_length_);
-  for (size_t i = 0; i < encoded.size(); ++i)
-    std::memcpy(&rec[static_cast<size_t>(fields_[i].offset)], encoded[i].data(), encoded[i].size());
-  return append_records(std::move(rec), 1);
-}
-
-Status DbfTable::flush() {
-  if (!file_.is_open()) return {};
-  if (mapped_ && data_ && msync(data_, size_, MS_SYNC) != 0)
-    return make_os_error(ErrorKind::Write, operation_, file_.path(), "msync", errno);
-  if (fsync(file_.fd()) != 0) return make_os_error(ErrorKind::Write, operation_, file_.path(), "fsync", errno);
-  return {};
-}
-
-void DbfTable::release() {
-  if (mapped_ && data_) munmap(data_, capacity_);
-  data_ = nullptr;
-  mapped_ = false;
-  size_ = 0;
-  capacity_ = 0;
-  copy_.clear();
-  copy_.shrink_to_fit();
-  file_.close();
-  changed_ = false;
+  return append_records(rec, 1);
 }
 
 Status DbfTable::commit(const std::tm& today) {
   if (!file_.is_open()) return {};
-  Status result;
-  if (changed_) {
-    const uint32_t n = count_;
-    const char stamp[7] = {static_cast<char>(std::clamp(today.tm_year, 0, 255)),
-                           static_cast<char>(today.tm_mon + 1),
-                           static_cast<char>(today.tm_mday),
-                           static_cast<char>(n & 0xFF),
-                           static_cast<char>((n >> 8) & 0xFF),
-                           static_cast<char>((n >> 16) & 0xFF),
-                           static_cast<char>((n >> 24) & 0xFF)};
-    result = write_at(1, stamp, sizeof stamp, "header");
+  if (lost_) return *lost_;
+  if (!stamp_ && waiting_.empty() && unsynced_.empty()) return {};
+  if (Status s = write_waiting(); !s) return s;
+  // The records are on the disk before a count that covers them.
+  if (count_ != disk_count_) {
+    if (Status s = sync(); !s) return s;
   }
-  if (Status s = flush(); !s && result.ok()) result = s;
-  return result;
+  if (stamp_) {
+    char stamp[7];
+    stamp[0] = static_cast<char>(std::clamp(today.tm_year, 0, 255));
+    stamp[1] = static_cast<char>(today.tm_mon + 1);
+    stamp[2] = static_cast<char>(today.tm_mday);
+    put_u32(stamp + 3, count_);
+    if (Status s = check_file(); !s) return s;
+    if (Status s = write_bytes(1, stamp, sizeof stamp); !s) return s;
+    std::memcpy(image_.data() + 1, stamp, sizeof stamp);
+    unsynced_.add(1, 1 + sizeof stamp);
+    note_file_state();
+    disk_count_ = count_;
+    stamp_ = false;
+  }
+  if (Status s = sync(); !s) {
+    stamp_ = true;  // the stamp is written again with the records
+    return s;
+  }
+  return {};
+}
+
+void DbfTable::release() {
+  image_.clear();
+  file_.close();
+  waiting_ = unsynced_ = Span{};
+  stamp_ = changed_ = false;
+  lost_.reset();
 }
 
 Status DbfTable::close(const std::tm& today) {
   if (!file_.is_open()) return {};
   Status result = commit(today);
+  if (!result && !lost_) return result;  // kept open: closing again writes again
   release();
   return result;
 }

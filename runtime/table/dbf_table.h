@@ -1,9 +1,11 @@
 // One open dBASE III table file: checked at open, held exclusively, read
-// from memory, every change written through to the file at once.
+// into memory, changes written back in batches and at durable points, each
+// write made only into the file that was opened, as it was left.
 #pragma once
 
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "runtime/platform/exclusive_file.h"
 #include "runtime/table/dbf_codec.h"
 #include "runtime/table/dbf_field.h"
+#include "runtime/table/table_image.h"
 
 namespace lb::table {
 
@@ -52,7 +55,8 @@ class DbfTable {
   // Record access; `recno` must be 1..record_count(). Views stay valid until
   // the next append or close.
   std::string_view record(uint32_t recno) const {
-    return std::string_view(data_ + header_length_ + static_cast<size_t>(recno - 1) * record_length_, record_length_);
+    return std::string_view(image_.data() + header_length_ + static_cast<size_t>(recno - 1) * record_length_,
+                            record_length_);
   }
   bool deleted(uint32_t recno) const { return record(recno)[0] == '*'; }
   std::string_view field_bytes(uint32_t recno, int field) const {
@@ -67,62 +71,98 @@ class DbfTable {
     double v = 0;
     return dbf::parse_number(field_bytes(recno, field), v) ? v : 0;
   }
+  // The same, telling a field that holds no number (letters, two points...)
+  // from one that holds 0: false, with `out` 0, for the first. Blanks and
+  // all '*' read as 0 and true.
+  bool read_number(uint32_t recno, int field, double& out) const {
+    out = 0;
+    if (dbf::parse_number(field_bytes(recno, field), out)) return true;
+    out = 0;
+    return false;
+  }
 
   // Writes one field of one record. The value is checked and encoded first
   // (DataWidth, Argument, also for a record outside the table): on error
-  // nothing changes. Write on an I/O failure. `field` must be a valid index.
+  // nothing changes. Changes are kept in memory and written to the file in
+  // batches; a batch that cannot be written (Write, or the file changed by
+  // another program) is reported by the call that would add to it, before
+  // anything changes, and stays to be written again. `field` must be valid.
   Status put(uint32_t recno, int field, const Value& value);
-  // Marks or clears the deletion flag.
+  // Marks or clears the deletion flag, as put() writes.
   Status set_deleted(uint32_t recno, bool deleted);
-  // Fills appended blank records with put(): the fast way to build a big table.
-  // Appends `count` blank records: their bytes, then the end mark, then the
-  // new count are written, in that order. Returns the first new record number.
+  // Appends `count` blank records (fill them with put(): the fast way to
+  // build a big table). Returns the first new record number. The header's
+  // count follows at the next commit, once the records are on the disk.
   Result<uint32_t> append_blank(uint32_t count = 1);
   // Appends one record holding `values` in field order (missing: blank).
-  // The values are all checked before anything is written.
+  // The values are all checked before anything changes.
   Result<uint32_t> append(const std::vector<Value>& values);
 
   // True once a record has been changed or appended since open.
   bool changed() const { return changed_; }
-  // Makes every change durable (fsync).
-  Status flush();
-  // DBCOMMIT: makes every change so far durable: the records, then (after
-  // a change) the header's count and last-update date (`today`), synced.
-  // On failure nothing is forgotten: the next commit or close writes again.
+  // DBCOMMIT: makes every change so far durable: the records are written
+  // and synced, then (after a change) the header's last-update date
+  // (`today`) and, after appends, its record count, synced again; a power
+  // cut at any point leaves a table that opens. On failure nothing is
+  // forgotten: the next commit or close writes it all again.
   Status commit(const std::tm& today);
-  // After a change, rewrites the header's count and last-update date
-  // (`today`); then flushes and releases the file. Safe to call twice.
+  // Commits, then releases the file. When the commit fails the table stays
+  // open with its data and its lock, so that closing again (Retry) writes
+  // again; only a file changed by another program is let go (nothing more
+  // can be written to it), with the error. Safe to call twice.
   Status close(const std::tm& today);
   Status close();  // with today's local date
 
  private:
-  // Smallest mapping made for appends.
-  static constexpr uint64_t kMinCapacity = 1 << 20;
+  // Bytes changed in memory and not yet written that make a batch: writing
+  // them in one call keeps a rewrite of every record cheap.
+  static constexpr uint64_t kBatchBytes = uint64_t{4} << 20;
 
-  Status write_at(uint64_t offset, const char* bytes, size_t size, const char* what);
-  // Maps `capacity` bytes (at least the file's `file_size`), or reads a
-  // private copy of the file where mapping is refused.
-  Status remap(uint64_t file_size, uint64_t capacity);
-  // Writes `count` whole records (`rows`), the end mark and the new count,
-  // in that order, and makes them visible. Returns the first new number.
-  Result<uint32_t> append_records(std::string rows, uint32_t count);
+  // A range of file offsets [lo, hi); empty when lo >= hi.
+  struct Span {
+    uint64_t lo = 0, hi = 0;
+    bool empty() const { return lo >= hi; }
+    void add(uint64_t from, uint64_t to);
+    void add(const Span& other) { add(other.lo, other.hi); }
+  };
+
+  // Before [lo, hi) changes in memory: writes out what is waiting when the
+  // batch would grow beyond kBatchBytes. An error leaves everything as it was.
+  Status make_room(uint64_t lo, uint64_t hi);
+  // Writes every byte waiting (checking the file first) and, after appends
+  // over data beyond the old count, cuts the file to the image's length.
+  Status write_waiting();
+  // The file is still the one opened, as this table left it: the name names
+  // it, its size and modification time are the ones of the last write, its
+  // header holds the bytes written. Otherwise the table stops writing.
+  Status check_file();
+  Status write_bytes(uint64_t offset, const char* bytes, size_t size);
+  // fsync; on failure every byte written since the last sync waits again.
+  Status sync();
+  void note_file_state();
+  Result<uint32_t> append_records(std::string_view rows, uint32_t count);
   void release();
 
   platform::ExclusiveFile file_;
   std::string operation_;
   std::vector<DbfField> fields_;
   std::vector<std::string> warnings_;
-  uint32_t count_ = 0;
+  uint32_t count_ = 0;       // records, appended ones included
+  uint32_t disk_count_ = 0;  // the count the header on the disk holds
   uint32_t header_length_ = 0;
   uint32_t record_length_ = 0;
-  // The file's bytes: a shared mapping (stores reach the file at once) or,
-  // where mapping is refused, a private copy written through with pwrite.
-  char* data_ = nullptr;
-  size_t size_ = 0;      // bytes of the file
-  size_t capacity_ = 0;  // bytes mapped (>= size_); 0 for the copy
-  bool mapped_ = false;
-  std::vector<char> copy_;
+  // The file's bytes as they are to be: header, records, end mark.
+  TableImage image_;
+  Span waiting_;        // changed in memory, not yet written
+  Span unsynced_;       // written since the last successful sync
+  bool stamp_ = false;  // a change since the header was last stamped
   bool changed_ = false;
+  // The file as this table last left it.
+  uint64_t file_size_ = 0;
+  int64_t file_mtime_ns_ = 0;
+  // Set when the file was found changed by another program: every later
+  // write is refused with it.
+  std::optional<Error> lost_;
 };
 
 }  // namespace lb::table

@@ -61,20 +61,23 @@ TEST_F(DbfTableTest, ReadsTypedFieldsWithTheirWidth) {
   EXPECT_EQ(t->number(2, 4), 2.5);
 }
 
-// A write changes exactly the field's bytes, reaches the file before close,
-// and close stamps the date and count; everything else stays byte for byte.
-TEST_F(DbfTableTest, WriteChangesOnlyTheFieldAndStampsTheHeaderOnClose) {
+// A write changes exactly the field's bytes; commit writes it and stamps the
+// date (the count stays: nothing was appended); everything else stays byte
+// for byte, and a close after it has nothing left to write.
+TEST_F(DbfTableTest, WriteChangesOnlyTheFieldAndCommitStampsTheHeader) {
   auto t = DbfTable::open(path_);
   ASSERT_TRUE(t);
   ASSERT_TRUE(t->put(1, 5, Number{1234.5, 10, 1}));
+  EXPECT_EQ(t->field_bytes(1, 5), "       1234.50");
   std::string expected = image_;
   const size_t at = 321 + 1 + 4 + 3 + 13 + 2 + 10;  // H = 32 * 9 + 33, flag, the fields before VALOR
   expected.replace(at, 14, "       1234.50");
-  EXPECT_EQ(read_file(path_), expected) << "not written through before close";
-  ASSERT_TRUE(t->close(day(2026, 12, 20)));
+  ASSERT_TRUE(t->commit(day(2026, 12, 20)));
   expected[1] = static_cast<char>(126);
   expected[2] = 12;
   expected[3] = 20;
+  EXPECT_EQ(read_file(path_), expected);
+  ASSERT_TRUE(t->close(day(2027, 1, 1)));
   EXPECT_EQ(read_file(path_), expected);
 }
 

@@ -101,6 +101,11 @@ Status WorkArea::use(std::string_view name, const std::string& dir) {
 }
 
 Status WorkArea::close() {
+  Status s;
+  if (table_.is_open()) {
+    s = clock_ ? table_.close(clock_->local_now()) : table_.close();
+    if (table_.is_open()) return s;  // kept with its data and lock: closing again writes again
+  }
   indexes_.clear();
   order_ = 0;
   index_pos_of_.clear();
@@ -111,13 +116,6 @@ Status WorkArea::close() {
   found_ = false;
   locked_ = 0;
   alias_.clear();
-  if (!table_.is_open()) return {};
-  Status s;
-  if (clock_) {
-    s = table_.close(clock_->local_now());
-  } else {
-    s = table_.close();
-  }
   table_ = DbfTable();
   return s;
 }

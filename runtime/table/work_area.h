@@ -44,15 +44,19 @@ class WorkArea {
   // goes to the first visible record. When another holder has the file, the
   // area stays empty, neterr() becomes true and the result is ok. Every other
   // failure (missing file, a name that names no file, damage) is an Error for
-  // the default handler, with the area empty.
+  // the default handler, with the area empty. A table open in the area that
+  // cannot be closed (see close()) stays there, with close()'s error.
   Status use(std::string_view name, const std::string& dir = ".");
   // NETERR(): the last use() was refused because the file is in use.
   bool neterr() const { return neterr_; }
   bool used() const { return table_.is_open(); }
   // Base name of the open file in upper case ("" when unused).
   const std::string& alias() const { return alias_; }
-  // DBCLOSEAREA: closes the indexes and the table (header rewritten after a
-  // change, data flushed). The area is empty afterwards even on error.
+  // DBCLOSEAREA: closes the indexes and the table (data written and synced,
+  // header stamped after a change). When the table's data cannot be made
+  // durable the area stays as it is, table, indexes and lock, and the
+  // error is returned: closing again (Retry) writes again. A table changed
+  // by another program is let go with its error.
   Status close();
   // DBCOMMIT: makes every change to the area's table durable (records, then
   // the header's count and date, synced), so that a crash afterwards loses

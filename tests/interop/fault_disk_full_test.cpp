@@ -1,7 +1,7 @@
 // A disk that fills up: an index build ends in a Write error, the previous
-// index stays as it was and no temporary file is left; an append that does
-// not fit ends in a Write error and leaves the table readable with its old
-// records. The disk is a small tmpfs, which only root may mount.
+// index stays as it was and no temporary file is left; records appended that
+// do not fit stay in the open table, with the old file readable, until a
+// close finds room for them. The disk is a small tmpfs, which only root may mount.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -92,29 +92,43 @@ TEST_P(DiskFullTest, IndexBuildFailsWithAWriteErrorAndKeepsThePreviousIndex) {
   EXPECT_EQ(walk.status, 0);
 }
 
-TEST_P(DiskFullTest, AppendThatDoesNotFitFailsAndKeepsTheTableReadable) {
+// Records appended on a full disk: the commit and the close fail with a
+// Write error and keep the table open with every record; the file on the
+// disk still opens with its old records; once there is room, closing again
+// (Retry) writes it all.
+TEST_P(DiskFullTest, AppendThatDoesNotFitIsKeptUntilThereIsRoom) {
   const std::string path = disk_ + "/DA12305.DBF";
   const std::string before = testing::read_file(path);
-  {
-    auto t = DbfTable::open(path);
-    ASSERT_TRUE(t.ok()) << t.error().message();
-    fill_leaving(disk_, GetParam());
-    auto appended = t->append_blank(1000);
-    ASSERT_FALSE(appended.ok());
-    EXPECT_EQ(appended.error().kind, ErrorKind::Write) << appended.error().message();
-    EXPECT_EQ(t->record_count(), 1500u);
-    ASSERT_TRUE(t->close().ok());
+  const size_t records_end = kProposalHeaderLength + 1500 * kProposalRecordLength;
+  auto t = DbfTable::open(path);
+  ASSERT_TRUE(t.ok()) << t.error().message();
+  fill_leaving(disk_, GetParam());
+  auto appended = t->append_blank(300);
+  ASSERT_TRUE(appended.ok()) << appended.error().message();
+  ASSERT_TRUE(t->put(1800, 0, std::string("000002")).ok());
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const Status s = attempt == 0 ? t->commit(std::tm{}) : t->close();
+    ASSERT_FALSE(s.ok());
+    EXPECT_EQ(s.error().kind, ErrorKind::Write) << s.error().message();
+    EXPECT_EQ(s.error().os_error, ENOSPC) << s.error().message();
+    EXPECT_TRUE(t->is_open());
+    EXPECT_EQ(t->record_count(), 1800u);
+    // What is on the disk is the old table, perhaps with bytes past its count.
+    const std::string now = testing::read_file(path);
+    ASSERT_GE(now.size(), records_end);
+    EXPECT_EQ(now.substr(4, records_end - 4), before.substr(4, records_end - 4));
+    const auto check = run_command({system_python(), shared_tool("dbf_check.py"), path, "--quiet"});
+    EXPECT_EQ(check.status, 0);
   }
   ::unlink((disk_ + "/filler").c_str());
+  const Status closed = t->close();
+  ASSERT_TRUE(closed.ok()) << closed.error().message();
   auto again = DbfTable::open(path);
   ASSERT_TRUE(again.ok()) << again.error().message();
-  EXPECT_EQ(again->record_count(), 1500u);
-  const std::string after = testing::read_file(path);
-  // Count, fields and every old record intact (only the date may move);
-  // at most bytes past the count were added.
-  const size_t records_end = kProposalHeaderLength + 1500 * kProposalRecordLength;
-  ASSERT_GE(after.size(), records_end);
-  EXPECT_EQ(after.substr(4, records_end - 4), before.substr(4, records_end - 4));
+  EXPECT_EQ(again->record_count(), 1800u);
+  EXPECT_EQ(again->field_bytes(1800, 0), "000002");
+  EXPECT_EQ(testing::read_file(path).substr(32, records_end - 32), before.substr(32, records_end - 32));
+  EXPECT_TRUE(again->warnings().empty());
   const auto check = run_command({system_python(), shared_tool("dbf_check.py"), path, "--quiet"});
   EXPECT_EQ(check.status, 0);
 }
