@@ -149,6 +149,55 @@ Result<NtxIndex> NtxIndex::open(const std::string& path, const std::string& oper
   return index;
 }
 
+void NtxIndex::add(uint32_t recno, std::string_view key) {
+  const auto ks = static_cast<size_t>(key_size_);
+  // After every key <= the new one: record numbers stay ascending among equal keys.
+  size_t lo = 0, hi = size();
+  while (lo < hi) {
+    const size_t mid = lo + (hi - lo) / 2;
+    if (std::memcmp(this->key(mid).data(), key.data(), ks) <= 0)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  if (keys_by_record_ && keys_.size() / ks + 1 == recno) {
+    keys_.insert(keys_.end(), key.begin(), key.begin() + static_cast<std::ptrdiff_t>(ks));
+  } else {
+    if (keys_by_record_) {  // lay the keys out in entry order first
+      std::vector<char> ordered(size() * ks);
+      for (size_t p = 0; p < size(); ++p) std::memcpy(ordered.data() + p * ks, this->key(p).data(), ks);
+      keys_ = std::move(ordered);
+      keys_by_record_ = false;
+    }
+    keys_.insert(keys_.begin() + static_cast<std::ptrdiff_t>(lo * ks), key.begin(),
+                 key.begin() + static_cast<std::ptrdiff_t>(ks));
+  }
+  recnos_.insert(recnos_.begin() + static_cast<std::ptrdiff_t>(lo), recno);
+  unsaved_ = true;
+}
+
+Status NtxIndex::save(const std::string& operation) {
+  if (!unsaved_) return {};
+  const int fd = file_.fd();
+  if (::ftruncate(fd, 0) != 0) return make_os_error(ErrorKind::Write, operation, path(), "truncate", errno);
+  uint64_t at = 0;
+  int write_error = 0;
+  Status encoded =
+      ntx::encode_ntx(expression_, key_size_, 0,
+                      ntx::NtxEntries{keys_.data(), recnos_.data(), size(),
+                                      keys_by_record_ ? ntx::KeyPlace::kByRecordNumber : ntx::KeyPlace::kInEntryOrder},
+                      [&](std::string_view pages) {
+                        write_error = platform::write_whole_at(fd, pages, at);
+                        at += pages.size();
+                        return write_error == 0;
+                      });
+  if (write_error) return make_os_error(ErrorKind::Write, operation, path(), "write", write_error);
+  if (!encoded) return encoded;
+  if (int err = platform::sync_file(fd)) return make_os_error(ErrorKind::Write, operation, path(), "sync", err);
+  unsaved_ = false;
+  return {};
+}
+
 size_t NtxIndex::lower_bound(std::string_view prefix) const {
   const size_t len = std::min(prefix.size(), static_cast<size_t>(key_size_));
   if (len == 0) return 0;

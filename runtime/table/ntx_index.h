@@ -49,6 +49,16 @@ class NtxIndex {
     return std::string_view(keys_.data() + at * static_cast<size_t>(key_size_), static_cast<size_t>(key_size_));
   }
   uint32_t recno(size_t pos) const { return recnos_[pos]; }
+  // Adds the entry of a record just appended to the table (its number above
+  // every other), after the entries of equal keys, in memory; save() writes
+  // the file again. `key` has key_size() bytes.
+  void add(uint32_t recno, std::string_view key);
+  // True after add() until save().
+  bool unsaved() const { return unsaved_; }
+  // Writes every entry over the held file and syncs it. Not atomic, which an
+  // index need not be: the program builds its indexes anew at every opening.
+  Status save(const std::string& operation);
+
   // The first position whose key, cut to prefix.size() bytes, is >= prefix
   // (byte order); size() when there is none. A prefix longer than the key is
   // compared over the key's length.
@@ -63,6 +73,7 @@ class NtxIndex {
   std::vector<char> keys_;
   bool keys_by_record_ = false;
   std::vector<uint32_t> recnos_;  // record numbers in key order
+  bool unsaved_ = false;
 };
 
 }  // namespace lb::table

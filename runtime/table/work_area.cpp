@@ -101,10 +101,11 @@ Status WorkArea::use(std::string_view name, const std::string& dir) {
 }
 
 Status WorkArea::close() {
-  Status s;
+  Status s = save_indexes();
   if (table_.is_open()) {
-    s = clock_ ? table_.close(clock_->local_now()) : table_.close();
-    if (table_.is_open()) return s;  // kept with its data and lock: closing again writes again
+    Status closed = clock_ ? table_.close(clock_->local_now()) : table_.close();
+    if (s.ok()) s = closed;
+    if (table_.is_open()) return closed;  // kept with its data and lock: closing again writes again
   }
   indexes_.clear();
   order_ = 0;
@@ -122,7 +123,51 @@ Status WorkArea::close() {
 
 Status WorkArea::commit() {
   if (!table_.is_open()) return {};
-  return clock_ ? table_.commit(clock_->local_now()) : table_.commit(platform::RealClock().local_now());
+  Status s = clock_ ? table_.commit(clock_->local_now()) : table_.commit(platform::RealClock().local_now());
+  if (!s) return s;
+  return save_indexes();
+}
+
+Status WorkArea::save_indexes() {
+  Status first;
+  for (auto& idx : indexes_) {
+    Status s = idx->save("DBCOMMIT");
+    if (!s && first.ok()) first = s;
+  }
+  return first;
+}
+
+std::string WorkArea::record_key(const KeyExpression& key, uint32_t recno) const {
+  std::string out;
+  out.reserve(static_cast<size_t>(key.key_size));
+  for (int f : key.fields) out += table_.field_bytes(recno, f);
+  return out;
+}
+
+Status WorkArea::appended(uint32_t recno) {
+  for (auto& idx : indexes_) {
+    auto key = parse_key_expression(table_, idx->expression());
+    if (!key) return key.error();  // checked when the index was opened: cannot happen
+    idx->add(recno, record_key(*key, recno));
+  }
+  index_pos_of_.clear();
+  go_to(recno);
+  return {};
+}
+
+Status WorkArea::append_blank() {
+  if (!used()) return area_error(ErrorKind::Argument, "APPEND", std::string(), "no table in use");
+  auto r = table_.append_blank(1);
+  if (!r) return r.error();
+  return appended(*r);
+}
+
+Result<uint32_t> WorkArea::append(const std::vector<Value>& values) {
+  if (!used()) return area_error(ErrorKind::Argument, "APPEND", std::string(), "no table in use");
+  auto r = table_.append(values);
+  if (!r) return r;
+  if (Status s = appended(*r); !s) return s.error();
+  return r;
 }
 
 bool WorkArea::visible(uint32_t recno) const {
@@ -149,7 +194,7 @@ size_t WorkArea::index_pos() const {
   const NtxIndex* idx = controlling();
   if (eof_ || !idx) return idx ? idx->size() : 0;
   if (cached_pos_ >= 0) return static_cast<size_t>(cached_pos_);
-  if (index_pos_of_.empty()) {
+  if (index_pos_of_.size() != static_cast<size_t>(lastrec()) + 1) {
     index_pos_of_.assign(static_cast<size_t>(lastrec()) + 1, kNotIndexed);
     for (size_t p = 0; p < idx->size(); ++p) index_pos_of_[idx->recno(p)] = static_cast<uint32_t>(p);
   }
@@ -310,6 +355,12 @@ double WorkArea::number(int field_index) const {
   return table_.number(recno_, field_index);
 }
 
+bool WorkArea::read_number(int field_index, double& out) const {
+  out = 0;
+  if (!used() || eof_) return true;
+  return table_.read_number(recno_, field_index, out);
+}
+
 Status WorkArea::replace(std::string_view name, const Value& value) {
   int f = used() ? table_.field_index(name) : -1;
   if (f < 0)
@@ -375,13 +426,25 @@ Status WorkArea::order_list_add(std::string_view name, const std::string& dir) {
   if (!entry) return area_error(ErrorKind::Open, "ORDLISTADD", file, "no such index file", /*can_retry=*/true);
   auto idx = NtxIndex::open(dir.empty() || dir == "." ? *entry : dir + "/" + *entry, "ORDLISTADD");
   if (!idx) return idx.error();
+  // An index of another table (another copy of the program in the folder
+  // builds one under the same name) is refused before it can steer a write.
+  auto foreign = [&](const std::string& why) {
+    return area_error(ErrorKind::Corrupt, "ORDLISTADD", file, "does not belong to the table: " + why,
+                      /*can_retry=*/true);
+  };
+  auto key = parse_key_expression(table_, idx->expression());
+  if (!key || key->key_size != idx->key_size())
+    return foreign("key '" + idx->expression() + "' of " + std::to_string(idx->key_size()) + " bytes");
+  if (idx->size() != lastrec())
+    return foreign(std::to_string(idx->size()) + " entries for " + std::to_string(lastrec()) + " records");
+  std::vector<bool> seen(static_cast<size_t>(lastrec()) + 1, false);
   for (size_t p = 0; p < idx->size(); ++p) {
-    uint32_t r = idx->recno(p);
-    if (r < 1 || r > lastrec())
-      return area_error(
-          ErrorKind::Corrupt, "ORDLISTADD", file,
-          "entry for record " + std::to_string(r) + ", beyond the table's " + std::to_string(lastrec()) + " records",
-          /*can_retry=*/true);
+    const uint32_t r = idx->recno(p);
+    if (r < 1 || r > lastrec()) return foreign("an entry for record " + std::to_string(r));
+    if (seen[r]) return foreign("two entries for record " + std::to_string(r));
+    seen[r] = true;
+    if (idx->key(p) != record_key(*key, r))
+      return foreign("the entry for record " + std::to_string(r) + " holds another key");
   }
   indexes_.push_back(std::make_unique<NtxIndex>(std::move(*idx)));
   if (order_ == 0) {

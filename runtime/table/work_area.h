@@ -91,6 +91,10 @@ class WorkArea {
   Result<Value> get(int field_index) const;  // 0-based
   // A numeric field of the current record as a double (0 at EOF/unreadable).
   double number(int field_index) const;
+  // The same, false (with `out` 0) when the field holds text that is no
+  // number, so that a sum can tell a damaged amount from a zero one. At EOF:
+  // 0 and true.
+  bool read_number(int field_index, double& out) const;
   // Field replacement on the current record. DataWidth/Argument errors leave
   // the stored bytes unchanged; at EOF an Argument error. Open indexes are
   // not updated: key fields are not meant to be replaced while indexed.
@@ -107,7 +111,9 @@ class WorkArea {
   void order_list_clear();
   // ORDLISTADD: opens name + ".ntx". With no index open it becomes the
   // controlling one and the pointer moves to its first visible record.
-  // Corrupt when the file is damaged or names records the table lacks.
+  // Corrupt when the file is damaged or does not belong to the table: its
+  // key expression must name the table's fields with the index's key size,
+  // and it must hold one entry per record, each with that record's key.
   Status order_list_add(std::string_view name, const std::string& dir = ".");
   size_t index_count() const { return indexes_.size(); }
   // The controlling index, or null in record order.
@@ -125,8 +131,17 @@ class WorkArea {
   bool rlock();
   void unlock() { locked_ = 0; }
 
+  // APPEND BLANK: appends a blank record, which becomes the current one;
+  // every open index takes its entry. Argument error on an unused area.
+  Status append_blank();
+  // Appends a record holding `values` in field order (missing: blank), as
+  // DbfTable::append checks them, and makes it the current one; every open
+  // index takes its entry.
+  Result<uint32_t> append(const std::vector<Value>& values);
+
+  // The table, to read. Changes go through the area, which keeps its
+  // indexes and positions right.
   const DbfTable& table() const { return table_; }
-  DbfTable& table() { return table_; }
 
  private:
   bool visible(uint32_t recno) const;
@@ -137,6 +152,12 @@ class WorkArea {
   // Moves from index position `pos` in direction `step` (+1/-1) to the first
   // visible entry; false when the ends are reached.
   bool settle_index(int64_t& pos, int step) const;
+  // The key of record `recno` under `key`.
+  std::string record_key(const KeyExpression& key, uint32_t recno) const;
+  // After an append: the indexes take the new record, which becomes current.
+  Status appended(uint32_t recno);
+  // Writes the indexes changed by appends.
+  Status save_indexes();
 
   const Settings& settings_;
   platform::Clock* clock_;

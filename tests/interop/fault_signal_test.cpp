@@ -45,7 +45,7 @@ constexpr uint32_t kLines = 40;
       if (!area.use("DA12305.DBF").ok()) _exit(122);
       area.go_to(3);
       if (!area.replace("VALOR", Number{987.65, 14, 2}).ok()) _exit(123);
-      if (!area.table().append({std::string("A12305"), std::string("9999")}).ok()) _exit(124);
+      if (!area.append({std::string("A12305"), std::string("9999")}).ok()) _exit(124);
       run.console.say(0, 0, "CHANGED");
       run.console.refresh();
       if (busy_first) {
