@@ -53,7 +53,7 @@ namespace {
       const double until = clock.monotonic() + 0.3;
       while (clock.monotonic() < until) {
       }
-      s.put(0, 40, "BUSY-DONE", 0x07);
+      s.put(2, 40, "WORK-DONE", 0x07);
       tty->present(s);
       continue;
     }
@@ -168,9 +168,10 @@ TEST(TtyTerminalPty, StopWhileBusyIsSeenAtTheNextWait) {
   kill(pty.pid(), SIGINT);
   const int status = pty.wait_exit();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 5) << status;
-  const size_t done = pty.output().find("BUSY-DONE");
+  ASSERT_TRUE(pty.wait_for("ENDED stop=2", 0, 1.0)) << pty.output();
+  const size_t done = pty.output().find("WORK-DONE");
   ASSERT_NE(done, std::string::npos) << pty.output();
-  EXPECT_NE(pty.output().find("ENDED stop=2", done), std::string::npos) << pty.output();
+  EXPECT_LT(done, pty.output().find("ENDED stop=2"));
 }
 
 TEST(TtyTerminalPty, SmallTerminalShowsNoticeUntilResized) {

@@ -90,10 +90,10 @@ TEST_P(SignalWithChangedTable, ClosesTheTableAsANormalEndDoes) {
     const int status = pty.wait_exit(5.0);
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 128 + c.signal);
+    EXPECT_TRUE(pty.wait_for("\x1b[?1049l", 0, 1.0)) << "terminal given back";
     if (c.busy_first) {
       EXPECT_NE(pty.output().find("SAW-STOP"), std::string::npos);
     }
-    EXPECT_NE(pty.output().find("\x1b[?1049l"), std::string::npos) << "terminal given back";
   }
   const std::tm after = local_today();
 
