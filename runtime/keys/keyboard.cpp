@@ -34,7 +34,13 @@ const HotKeyAction* Keyboard::hot_key(int code) const {
 bool Keyboard::run_hot_key(int key, const HotKeyContext& context) {
   const HotKeyAction* action = hot_key(key);
   if (!action) return false;
+  if (hot_depth_ >= kMaxHotKeyDepth) return true;
   HotKeyAction copy = *action;  // the action may rebind keys while it runs
+  struct Depth {
+    int& depth;
+    explicit Depth(int& d) : depth(++d) {}
+    ~Depth() { --depth; }
+  } nested(hot_depth_);
   copy(context);
   return true;
 }

@@ -53,14 +53,19 @@ class Keyboard {
   void set_hot_key(int code, HotKeyAction action);
   // The action bound to `code`, or nullptr.
   const HotKeyAction* hot_key(int code) const;
-  // Runs the action bound to `key`, if any, and says whether one ran.
-  // Widgets call this for every key they read.
+  // Runs the action bound to `key`, if any, and says whether the key was a
+  // hot key. Widgets call this for every key they read. Actions may open
+  // widgets that run hot keys in turn; beyond kMaxHotKeyDepth nested actions
+  // a hot key is swallowed instead, so that a key held down cannot exhaust
+  // the stack.
   bool run_hot_key(int key, const HotKeyContext& context);
+  static constexpr int kMaxHotKeyDepth = 32;
 
  private:
   KeySource& source_;
   std::function<void()> show_;
   int lastkey_ = 0;
+  int hot_depth_ = 0;
   std::map<int, HotKeyAction> hot_;
 };
 

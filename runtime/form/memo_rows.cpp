@@ -1,0 +1,257 @@
+#include "runtime/form/memo_rows.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace lb::form {
+namespace {
+
+constexpr char kCtrlZ = 26;
+// How far back a row search first looks, in rows of the window's width, for
+// its line's start or a row start it can rely on; doubled until it finds one.
+constexpr size_t kFirstSpanRows = 8;
+// Spacing of the row starts kept while wrapping far into a long line.
+constexpr size_t kAnchorSpacing = 4096;
+
+bool is_blank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+bool any_cr_lf(const char* p, size_t n) {
+  return n > 0 && (std::memchr(p, '\n', n) != nullptr || std::memchr(p, '\r', n) != nullptr);
+}
+
+}  // namespace
+
+std::string_view memo_body(std::string_view bytes) {
+  if (!bytes.empty() && bytes.back() == kCtrlZ) bytes.remove_suffix(1);
+  return bytes;
+}
+
+LineEnd first_line_end(std::string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n') return LineEnd::Lf;
+    if (text[i] == '\r') return (i + 1 < text.size() && text[i + 1] == '\n') ? LineEnd::CrLf : LineEnd::Cr;
+  }
+  return LineEnd::None;
+}
+
+std::string memo_row_text(std::string_view text, const MemoRow& row) {
+  std::string out(text.substr(row.start, row.length));
+  std::replace(out.begin(), out.end(), '\t', ' ');
+  return out;
+}
+
+MemoRows::MemoRows(std::string_view text, size_t width) : text_(text), width_(std::max<size_t>(width, 3)) {}
+
+LineEnd MemoRows::line_end() {
+  if (!line_end_) {
+    // In blocks, so that a break near the start is found without reading on.
+    constexpr size_t kBlock = 64 * 1024;
+    line_end_ = LineEnd::None;
+    for (size_t at = 0; at < text_.size(); at += kBlock) {
+      size_t n = std::min(kBlock, text_.size() - at);
+      if (any_cr_lf(text_.data() + at, n)) {
+        line_end_ = first_line_end(text_.substr(at));
+        break;
+      }
+    }
+  }
+  return *line_end_;
+}
+
+size_t MemoRows::terminator_size() {
+  switch (line_end()) {
+    case LineEnd::None:
+      return 0;
+    case LineEnd::CrLf:
+      return 2;
+    default:
+      return 1;
+  }
+}
+
+size_t MemoRows::find_break(size_t from, size_t to) {
+  if (to <= from) return to;
+  const char* p = text_.data();
+  // Without a CR or LF in reach the kind of break does not matter yet.
+  if (!line_end_ && !any_cr_lf(p + from, to - from)) return to;
+  switch (line_end()) {
+    case LineEnd::None:
+      return to;
+    case LineEnd::Lf:
+    case LineEnd::Cr: {
+      const void* hit = std::memchr(p + from, line_end() == LineEnd::Lf ? '\n' : '\r', to - from);
+      return hit ? static_cast<size_t>(static_cast<const char*>(hit) - p) : to;
+    }
+    case LineEnd::CrLf:
+      for (size_t at = from; at < to;) {
+        const void* hit = std::memchr(p + at, '\r', to - at);
+        if (!hit) break;
+        size_t cr = static_cast<size_t>(static_cast<const char*>(hit) - p);
+        if (cr + 1 < text_.size() && p[cr + 1] == '\n') return cr;
+        at = cr + 1;
+      }
+      return to;
+  }
+  return to;
+}
+
+bool MemoRows::break_ends_at(size_t pos) {
+  if (pos == 0 || pos > text_.size()) return false;
+  const char last = text_[pos - 1];
+  if (last != '\n' && last != '\r') return false;
+  switch (line_end()) {
+    case LineEnd::None:
+      return false;
+    case LineEnd::Lf:
+      return last == '\n';
+    case LineEnd::Cr:
+      return last == '\r';
+    case LineEnd::CrLf:
+      return last == '\n' && pos >= 2 && text_[pos - 2] == '\r';
+  }
+  return false;
+}
+
+std::optional<size_t> MemoRows::line_start(size_t pos, size_t lower) {
+  const char* p = text_.data();
+  auto not_found = [&]() -> std::optional<size_t> {
+    if (lower == 0) return size_t{0};
+    return std::nullopt;
+  };
+  if (pos <= lower) return not_found();
+  if (!line_end_ && !any_cr_lf(p + lower, pos - lower)) return not_found();
+  const LineEnd kind = line_end();
+  if (kind == LineEnd::None) return not_found();
+  const char last = kind == LineEnd::Cr ? '\r' : '\n';
+  for (size_t end = pos; end > lower;) {
+    const void* hit = memrchr(p + lower, last, end - lower);
+    if (!hit) break;
+    size_t at = static_cast<size_t>(static_cast<const char*>(hit) - p);
+    if (kind != LineEnd::CrLf || (at >= 1 && p[at - 1] == '\r')) return at + 1;
+    end = at;
+  }
+  return not_found();
+}
+
+MemoRow MemoRows::step(size_t r) {
+  const size_t n = text_.size();
+  // A break that begins `width` bytes on still leaves a rest that fits.
+  const size_t reach = std::min(n, r + width_ + 1);
+  const size_t brk = find_break(r, reach);
+  if (brk < reach) return MemoRow{r, brk - r, true};
+  if (n - r <= width_) return MemoRow{r, n - r, true};
+  // Longer than the window: break after the last blank among characters 2
+  // to width - 1, or cut after `width`.
+  for (size_t at = r + width_ - 2; at > r; --at)
+    if (is_blank(text_[at])) return MemoRow{r, at - r + 1, false};
+  return MemoRow{r, width_, false};
+}
+
+MemoRow MemoRows::row_at(size_t start) {
+  return step(std::min(start, text_.size()));
+}
+
+std::optional<size_t> MemoRows::next(const MemoRow& row) {
+  const size_t end = row.start + row.length;
+  if (!row.ends_line) return end;
+  if (end >= text_.size()) return std::nullopt;
+  return end + terminator_size();
+}
+
+size_t MemoRows::walk(size_t from, size_t limit) {
+  size_t r = from, kept = from;
+  while (true) {
+    MemoRow row = step(r);
+    if (row.ends_line || r + row.length > limit) return r;
+    r += row.length;
+    if (r - kept >= kAnchorSpacing) {
+      anchors_.insert(r);
+      kept = r;
+    }
+  }
+}
+
+std::optional<size_t> MemoRows::pin(size_t lower, size_t limit) {
+  // Whatever the true rows are, one of them starts in (lower, lower + first
+  // step]. Wrapping keeps the order of starting points, so once the rows from
+  // both ends of that span meet, the true rows pass through the same offset.
+  MemoRow first = step(lower);
+  if (first.ends_line) return std::nullopt;
+  size_t lo = lower + 1, hi = lower + first.length;
+  while (lo <= limit) {
+    if (lo == hi) return lo;
+    MemoRow a = step(lo), b = step(hi);
+    if (a.ends_line || b.ends_line) return std::nullopt;
+    lo += a.length;
+    hi += b.length;
+  }
+  return std::nullopt;
+}
+
+size_t MemoRows::start_at_or_before(size_t limit) {
+  for (size_t span = kFirstSpanRows * width_;; span *= 2) {
+    const size_t lower = limit > span ? limit - span : 0;
+    const std::optional<size_t> start = line_start(limit, lower);
+    const size_t base = start ? *start : lower;
+    auto it = anchors_.upper_bound(limit);
+    if (it != anchors_.begin() && *std::prev(it) >= base) return walk(*std::prev(it), limit);
+    if (start) return walk(*start, limit);
+    if (std::optional<size_t> pinned = pin(lower, limit)) {
+      anchors_.insert(*pinned);
+      return walk(*pinned, limit);
+    }
+  }
+}
+
+std::optional<size_t> MemoRows::prev(size_t start) {
+  start = std::min(start, text_.size());
+  if (start == 0) return std::nullopt;
+  if (break_ends_at(start)) return start_at_or_before(start - terminator_size());
+  return start_at_or_before(start - 1);
+}
+
+size_t MemoRows::last() {
+  return start_at_or_before(text_.size());
+}
+
+std::vector<std::string> memo_rows_eager(std::string_view text, size_t width) {
+  width = std::max<size_t>(width, 3);
+  const LineEnd kind = first_line_end(text);
+  std::vector<std::string> lines;
+  std::string line;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const bool brk = (kind == LineEnd::Lf && c == '\n') || (kind == LineEnd::Cr && c == '\r') ||
+                     (kind == LineEnd::CrLf && c == '\r' && i + 1 < text.size() && text[i + 1] == '\n');
+    if (brk) {
+      lines.push_back(line);
+      line.clear();
+      if (kind == LineEnd::CrLf) ++i;
+    } else {
+      line.push_back(c == '\t' ? ' ' : c);
+    }
+  }
+  lines.push_back(line);
+
+  std::vector<std::string> rows;
+  for (const std::string& line : lines) {
+    size_t at = 0;
+    while (line.size() - at > width) {
+      size_t cut = width;
+      for (size_t k = width - 2; k >= 1; --k) {
+        if (line[at + k] == ' ') {
+          cut = k + 1;
+          break;
+        }
+      }
+      rows.push_back(line.substr(at, cut));
+      at += cut;
+    }
+    rows.push_back(line.substr(at));
+  }
+  return rows;
+}
+
+}  // namespace lb::form

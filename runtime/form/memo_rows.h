@@ -1,0 +1,97 @@
+// The rows of a text as the memo viewer shows them: lines split at the kind of
+// the text's first line break, each line wrapped into rows no wider than the
+// window. Rows are worked out on demand around the ones asked for, so a text
+// of hundreds of megabytes costs nothing until it is looked at.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lb::form {
+
+// The window width of the help panel, and the width the rules are stated for.
+inline constexpr size_t kMemoWidth = 77;
+
+// How the text's lines end: the kind of its first line break.
+enum class LineEnd { None, CrLf, Lf, Cr };
+
+// The text the viewer takes from a file's bytes: one final Ctrl+Z dropped.
+std::string_view memo_body(std::string_view bytes);
+
+// The kind of the first line break: CR LF, a lone LF or a lone CR; None when
+// the text holds no CR and no LF.
+LineEnd first_line_end(std::string_view text);
+
+// One row: the bytes [start, start + length) of the text.
+struct MemoRow {
+  size_t start = 0;
+  size_t length = 0;
+  bool ends_line = false;  // the row's line ends with it
+};
+
+// A row as shown: its bytes with each tab turned into a blank.
+std::string memo_row_text(std::string_view text, const MemoRow& row);
+
+// The rows of `text` (a memo_body()), each line wrapped to `width` columns
+// (at least 3): a line longer than `width` is broken after the last blank or
+// tab among its characters 2 to width - 1, that blank ending the piece, or
+// else cut after `width` characters; the rest is broken again the same way.
+// A text of n line breaks has n + 1 lines, the last one possibly empty.
+// Row starts are byte offsets; every offset handed in must be a row start this
+// object returned (0 always is). The text must outlive the object.
+class MemoRows {
+ public:
+  explicit MemoRows(std::string_view text, size_t width = kMemoWidth);
+
+  std::string_view text() const { return text_; }
+  size_t width() const { return width_; }
+  LineEnd line_end();
+
+  // The row that starts at `start`.
+  MemoRow row_at(size_t start);
+  // The start of the row after `row`, nothing after the text's last row.
+  std::optional<size_t> next(const MemoRow& row);
+  // The start of the row before the one that starts at `start`, nothing for the first.
+  std::optional<size_t> prev(size_t start);
+  // The start of the text's last row.
+  size_t last();
+
+ private:
+  size_t terminator_size();
+  // Where a line break begins in [from, to), the first one; `to` when none.
+  size_t find_break(size_t from, size_t to);
+  // True when a line break ends just before `pos`.
+  bool break_ends_at(size_t pos);
+  // The start of the line holding `pos`, looking only at breaks that end in
+  // [lower, pos); nothing when none does and lower > 0.
+  std::optional<size_t> line_start(size_t pos, size_t lower);
+  // The wrapping step from any offset r, whether or not a row starts there:
+  // the row r would begin, with the line's end judged from bytes r to r + width + 1.
+  MemoRow step(size_t r);
+  // The greatest row start not above `limit`, walking rows forward from the
+  // row start `from` of the same line (which holds `limit` or ends at it).
+  size_t walk(size_t from, size_t limit);
+  // A row start in [lower + 1, limit] that wrapping from `lower` pins down
+  // whatever the true rows before it are; nothing when none shows up.
+  std::optional<size_t> pin(size_t lower, size_t limit);
+  // The greatest row start not above `limit`, in the line that holds `limit`
+  // or whose break begins at `limit`.
+  size_t start_at_or_before(size_t limit);
+
+  std::string_view text_;
+  size_t width_;
+  std::optional<LineEnd> line_end_;
+  // Row starts found far into long lines, so that moving back through such a
+  // line does not wrap it again from its beginning.
+  std::set<size_t> anchors_;
+};
+
+// Every row of `text` as shown (tabs as blanks), wrapped from the start in one
+// pass: the plain statement of the rules, for checks and small texts.
+std::vector<std::string> memo_rows_eager(std::string_view text, size_t width = kMemoWidth);
+
+}  // namespace lb::form

@@ -1,0 +1,34 @@
+#include "ui/ajuda_support.h"
+
+#include <optional>
+
+#include "runtime/form/memo_rows.h"
+#include "runtime/form/memoread.h"
+
+namespace lb::ui {
+namespace {
+
+// Lines longer than this are not looked at further.
+constexpr size_t kLineReach = 4096;
+
+void take_line(std::string_view line, std::string& text) {
+  if (line.find_first_not_of(" \t") == std::string_view::npos) return;
+  text.assign(line.substr(0, kSupportTextLength));
+  text.resize(kSupportTextLength, ' ');
+}
+
+}  // namespace
+
+SupportTexts support_texts(const std::string& dir) {
+  SupportTexts texts;
+  form::MemoText file = form::memo_read(kSupportFile, dir);
+  // The help file's line rule, with lines too wide to wrap.
+  form::MemoRows rows(form::memo_body(file.bytes()), kLineReach);
+  form::MemoRow first = rows.row_at(0);
+  take_line(form::memo_row_text(rows.text(), first), texts.call);
+  if (std::optional<size_t> second = first.ends_line ? rows.next(first) : std::nullopt)
+    take_line(form::memo_row_text(rows.text(), rows.row_at(*second)), texts.people);
+  return texts;
+}
+
+}  // namespace lb::ui

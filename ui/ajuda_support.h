@@ -1,0 +1,34 @@
+// The two support texts that F1 shows when there is no help file: whom to
+// call. They are the deployment's own contact: the texts shipped here are
+// neutral, and a file SUPORTE.TXT beside the colour scheme file replaces them.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace lb::ui {
+
+inline constexpr size_t kSupportTextLength = 33;
+// Whom to telephone; the first text ends in four blanks.
+inline constexpr std::string_view kSupportCall = "LIGUE PARA O SUPORTE TECNICO.    ";
+// Who clears up questions.
+inline constexpr std::string_view kSupportPeople = "DUVIDAS: CONSULTE OS RESPONSAVEIS";
+static_assert(kSupportCall.size() == kSupportTextLength && kSupportCall.ends_with("    "));
+static_assert(kSupportPeople.size() == kSupportTextLength);
+
+// The deployment's file of the two texts, in the current folder.
+inline constexpr std::string_view kSupportFile = "SUPORTE.TXT";
+
+struct SupportTexts {
+  std::string call{kSupportCall};
+  std::string people{kSupportPeople};
+};
+
+// The texts of SUPORTE.TXT in `dir` (name matched without regard to case):
+// its first line replaces the first text and its second line the second,
+// each cut or filled with blanks to 33 characters (code page 437, lines
+// ending as its first line break does). A missing file, a missing line or a
+// line of blanks keeps the shipped text.
+SupportTexts support_texts(const std::string& dir = ".");
+
+}  // namespace lb::ui

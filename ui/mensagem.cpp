@@ -1,0 +1,16 @@
+#include "ui/mensagem.h"
+
+#include <string>
+
+namespace lb::ui {
+
+void MENSAGEM(Runtime& rt, double row, double col, std::string_view text, std::optional<double> wait) {
+  const std::string blanks(60, ' ');
+  rt.console.say(row, col, blanks);
+  rt.console.say(row, col, text);
+  // INKEY below 0.01 seconds waits for ever, as an absent wait does.
+  (void)rt.keyboard.inkey(wait.value_or(0));
+  rt.console.say(row, col, blanks);
+}
+
+}  // namespace lb::ui
