@@ -8,7 +8,7 @@ namespace {
 
 constexpr char kCtrlZ = 26;
 // How far back a row search first looks, in rows of the window's width, for
-// its line's start or a row start it can rely on; doubled until it finds one.
+// its line's start or a row start it can rely on; widened until it finds one.
 constexpr size_t kFirstSpanRows = 8;
 // Spacing of the row starts kept while wrapping far into a long line.
 constexpr size_t kAnchorSpacing = 4096;
@@ -149,6 +149,25 @@ MemoRow MemoRows::step(size_t r) {
   return MemoRow{r, width_, false};
 }
 
+bool MemoRows::plain_cut(const MemoRow& row) {
+  return !row.ends_line && row.length == width_ && !std::memchr(text_.data() + row.start + 1, ' ', width_ - 2) &&
+         !std::memchr(text_.data() + row.start + 1, '\t', width_ - 2);
+}
+
+size_t MemoRows::plain_cuts(size_t r, size_t most) {
+  // Rows that start before the first blank, tab, CR or LF after r, and whose
+  // reach ends before it, are all cut after `width` characters.
+  const char* p = text_.data();
+  size_t end = std::min(text_.size(), r + (most + 1) * width_ + 1);
+  for (char c : {' ', '\t', '\r', '\n'}) {
+    if (end <= r + 1) break;
+    if (const void* hit = std::memchr(p + r + 1, c, end - r - 1))
+      end = static_cast<size_t>(static_cast<const char*>(hit) - p);
+  }
+  size_t k = end > r + width_ ? (end - r - width_ - 1) / width_ + 1 : 0;
+  return std::clamp<size_t>(k, 1, std::max<size_t>(most, 1));
+}
+
 MemoRow MemoRows::row_at(size_t start) {
   return step(std::min(start, text_.size()));
 }
@@ -165,43 +184,39 @@ size_t MemoRows::walk(size_t from, size_t limit) {
   while (true) {
     MemoRow row = step(r);
     if (row.ends_line || r + row.length > limit) return r;
-    r += row.length;
+    if (plain_cut(row)) {
+      const size_t rows = plain_cuts(r, (limit - r) / width_);
+      if (rows * width_ >= kAnchorSpacing) known_[r] = r + rows * width_;
+      r += rows * width_;
+    } else {
+      r += row.length;
+    }
     if (r - kept >= kAnchorSpacing) {
-      anchors_.insert(r);
+      known_.emplace(r, r);
       kept = r;
     }
   }
 }
 
-std::optional<size_t> MemoRows::pin(size_t lower, size_t limit) {
-  // Whatever the true rows are, one of them starts in (lower, lower + first
-  // step]. Wrapping keeps the order of starting points, so once the rows from
-  // both ends of that span meet, the true rows pass through the same offset.
-  MemoRow first = step(lower);
-  if (first.ends_line) return std::nullopt;
-  size_t lo = lower + 1, hi = lower + first.length;
-  while (lo <= limit) {
-    if (lo == hi) return lo;
-    MemoRow a = step(lo), b = step(hi);
-    if (a.ends_line || b.ends_line) return std::nullopt;
-    lo += a.length;
-    hi += b.length;
-  }
-  return std::nullopt;
+std::optional<size_t> MemoRows::known_at_or_before(size_t limit, size_t base) const {
+  auto it = known_.upper_bound(limit);
+  if (it == known_.begin()) return std::nullopt;
+  --it;
+  // A run reaching `base` has no line break before it either.
+  if (it->second < base) return std::nullopt;
+  const size_t top = std::min(limit, it->second);
+  return it->first + (top - it->first) / width_ * width_;
 }
 
 size_t MemoRows::start_at_or_before(size_t limit) {
-  for (size_t span = kFirstSpanRows * width_;; span *= 2) {
+  // [clean, limit) is known to hold no line break.
+  size_t clean = limit;
+  for (size_t span = kFirstSpanRows * width_;; span *= 4) {
     const size_t lower = limit > span ? limit - span : 0;
-    const std::optional<size_t> start = line_start(limit, lower);
-    const size_t base = start ? *start : lower;
-    auto it = anchors_.upper_bound(limit);
-    if (it != anchors_.begin() && *std::prev(it) >= base) return walk(*std::prev(it), limit);
+    const std::optional<size_t> start = line_start(clean, lower);
+    if (std::optional<size_t> known = known_at_or_before(limit, start ? *start : lower)) return walk(*known, limit);
     if (start) return walk(*start, limit);
-    if (std::optional<size_t> pinned = pin(lower, limit)) {
-      anchors_.insert(*pinned);
-      return walk(*pinned, limit);
-    }
+    clean = lower;
   }
 }
 

@@ -5,8 +5,8 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,12 +72,17 @@ class MemoRows {
   // The wrapping step from any offset r, whether or not a row starts there:
   // the row r would begin, with the line's end judged from bytes r to r + width + 1.
   MemoRow step(size_t r);
+  // True when the row is cut after `width` characters for want of a blank.
+  bool plain_cut(const MemoRow& row);
+  // How many rows in a row, from the plainly cut row at r, are plainly cut
+  // (at least 1, at most `most`), found without stepping through them.
+  size_t plain_cuts(size_t r, size_t most);
   // The greatest row start not above `limit`, walking rows forward from the
   // row start `from` of the same line (which holds `limit` or ends at it).
   size_t walk(size_t from, size_t limit);
-  // A row start in [lower + 1, limit] that wrapping from `lower` pins down
-  // whatever the true rows before it are; nothing when none shows up.
-  std::optional<size_t> pin(size_t lower, size_t limit);
+  // The greatest row start not above `limit` that known_ gives, if it lies
+  // in a run that reaches `base` (below which a line break may lie).
+  std::optional<size_t> known_at_or_before(size_t limit, size_t base) const;
   // The greatest row start not above `limit`, in the line that holds `limit`
   // or whose break begins at `limit`.
   size_t start_at_or_before(size_t limit);
@@ -86,8 +91,10 @@ class MemoRows {
   size_t width_;
   std::optional<LineEnd> line_end_;
   // Row starts found far into long lines, so that moving back through such a
-  // line does not wrap it again from its beginning.
-  std::set<size_t> anchors_;
+  // line does not wrap it again from its beginning: each key is a row start
+  // and its value the last start of the plainly cut rows that follow it
+  // (the key itself when none do).
+  std::map<size_t, size_t> known_;
 };
 
 // Every row of `text` as shown (tabs as blanks), wrapped from the start in one

@@ -1,0 +1,45 @@
+// The memo viewer's rows on arbitrary bytes: walking the lazily wrapped rows
+// forwards, backwards from the end, and back from each row, gives the rows
+// wrapped from the start in one pass, and every row fits the window.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/form/memo_rows.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1) return 0;
+  // The first byte picks the window width; the rest is the file.
+  const size_t width = 3 + data[0] % 90;
+  const std::string_view text =
+      lb::form::memo_body(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
+  const std::vector<std::string> expected = lb::form::memo_rows_eager(text, width);
+
+  lb::form::MemoRows rows(text, width);
+  std::vector<size_t> starts;
+  for (std::optional<size_t> at = 0; at; at = rows.next(rows.row_at(*at))) {
+    const lb::form::MemoRow row = rows.row_at(*at);
+    if (row.length > width) std::abort();
+    if (starts.size() >= expected.size() || lb::form::memo_row_text(text, row) != expected[starts.size()]) std::abort();
+    starts.push_back(*at);
+  }
+  if (starts.size() != expected.size()) std::abort();
+
+  // A fresh object for the backward walk, so that it starts with nothing known.
+  lb::form::MemoRows back(text, width);
+  if (back.last() != starts.back()) std::abort();
+  size_t k = starts.size() - 1;
+  for (std::optional<size_t> at = back.last(); at; at = back.prev(*at)) {
+    if (*at != starts[k]) std::abort();
+    if (k == 0) {
+      if (back.prev(*at)) std::abort();
+      break;
+    }
+    --k;
+  }
+  if (k != 0) std::abort();
+  return 0;
+}
