@@ -1,0 +1,79 @@
+// F1 in the running program: the help panel over the main menu and over the
+// exit confirmation puts the screen back exactly; without AJUDA.TXT the
+// support texts clear their part of the message line.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "runtime/keys/key_codes.h"
+#include "tests/support/program_harness.h"
+
+namespace lb {
+namespace {
+
+using testing::ProgramHarness;
+namespace k = keys;
+
+const char* const kHelp =
+    "AJUDA DO SISTEMA\r\n"
+    "Linha dois\r\n";
+
+// The screen after `keys`, with the help file written first when `help` is set.
+console::Screen screen_after(const std::vector<int>& keys, bool help = true) {
+  ProgramHarness h;
+  if (help) h.dir().write("AJUDA.TXT", kHelp);
+  for (int key : keys) h.key(key);
+  EXPECT_FALSE(h.run_main());
+  return h.screen();
+}
+
+TEST(HelpInTheProgram, PanelOverTheMainMenuAndBack) {
+  ProgramHarness h;
+  h.dir().write("AJUDA.TXT", kHelp);
+  h.key(k::kDown);
+  h.key(k::kF1);
+  EXPECT_FALSE(h.run_main());
+  EXPECT_EQ(h.text_at(4, 32, 16), "TEXTO DE AUXILIO");
+  EXPECT_EQ(h.text_at(5, 2, 16), "AJUDA DO SISTEMA");
+  EXPECT_EQ(h.text_at(6, 2, 10), "Linha dois");
+  EXPECT_EQ(h.attr_at(5, 2), 0x17) << "the colour setting of the menu";
+
+  const console::Screen before = screen_after({k::kDown});
+  for (int leave : {k::kEsc, k::kCtrlW})
+    EXPECT_TRUE(screen_after({k::kDown, k::kF1, leave}) == before) << "every cell and the cursor";
+  // The menu goes on where it was: RELATORIO is still highlighted, and
+  // Enter on it after the help runs it.
+  EXPECT_TRUE(screen_after({k::kDown, k::kF1, k::kEsc, k::kDown}) == screen_after({k::kDown, k::kDown}));
+}
+
+TEST(HelpInTheProgram, PanelOverTheExitConfirmationAndBack) {
+  const console::Screen dialog = screen_after({k::kEsc});
+  EXPECT_TRUE(screen_after({k::kEsc, k::kF1, k::kEsc}) == dialog);
+  EXPECT_TRUE(screen_after({k::kEsc, k::kRight, k::kF1, k::kEsc}) == screen_after({k::kEsc, k::kRight}));
+
+  ProgramHarness h;
+  h.dir().write("AJUDA.TXT", kHelp);
+  for (int key : {k::kEsc, k::kF1, k::kEsc, int{'S'}}) h.key(key);
+  ASSERT_TRUE(h.run_main()) << "the dialog still answers after the help";
+  EXPECT_EQ(h.exit_status(), 0);
+}
+
+TEST(HelpInTheProgram, MissingFileClearsTheMessageLinePart) {
+  ProgramHarness h;
+  h.key(k::kF1);
+  h.key('a', 0.5);  // cuts the first text short
+  h.key('b', 1.0);  // and the second
+  EXPECT_FALSE(h.run_main());
+  EXPECT_DOUBLE_EQ(h.clock().monotonic(), 1.5);
+  // The menu writes its message again when it goes on waiting; the rest of
+  // columns 10 to 69 stays blank.
+  EXPECT_EQ(h.text_at(23, 0, 10), "║MENSAGEM:");
+  EXPECT_EQ(h.text_at(23, 10, 8), "        ");
+  EXPECT_EQ(h.text_at(23, 18, 29), "ENTRADA DE PRECO NO ORCAMENTO");
+  EXPECT_EQ(h.text_at(23, 60, 10), "          ");
+  EXPECT_EQ(h.text_at(23, 70, 10), "         ║");
+}
+
+}  // namespace
+}  // namespace lb
