@@ -175,8 +175,8 @@ TEST(MainMenu, ArrowsWrapAndMessagesFollowTheHighlight) {
       {{k::kEnd}, 4},
       {{k::kEnd, k::kHome}, 1},
       {{k::kDown, k::kLeft}, 1},
-      {{'7'}, 1},               // a digit matches no prompt
-      {{k::kDown, k::kF1}, 2},  // F1 keeps the highlight
+      {{'7'}, 1},                         // a digit matches no prompt
+      {{k::kDown, k::kF1, '7', '7'}, 2},  // F1 keeps the highlight (keys cut the support texts short)
   };
   for (const Case& c : cases) {
     ProgramHarness h;
