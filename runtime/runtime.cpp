@@ -31,9 +31,21 @@ int Runtime::run(const std::function<void(Runtime&)>& routine) {
   } catch (const keys::Stopped& stopped) {
     status = stopped.exit_status();
   }
-  // Nobody can be asked any more (the terminal is gone or a stop was asked
-  // for), so a table that cannot be closed is reported after the end.
+  // The stop has been acted on. A table whose data cannot be made durable
+  // is offered to the user (Retry) while the terminal is there; when it is
+  // gone, another stop comes or the user gives up, it is named after the end.
+  console.terminal().clear_stop();
   Status closed = tables.close_all();
+  while (!closed.ok()) {
+    try {
+      if (raise(closed.error()) != ErrorAction::Retry) break;
+    } catch (const keys::Stopped&) {
+      break;
+    } catch (const QuitProgram&) {
+      break;
+    }
+    closed = tables.close_all();
+  }
   if (!closed.ok()) exit_notes.push_back(closed.error().message());
   return status;
 }

@@ -105,8 +105,10 @@ class Runtime {
   // the status of a Quit chosen in the error handler, or that of
   // keys::Stopped (a hang-up, end of input, a stop signal). On every path
   // but the first, every table is closed here as at a normal end (data
-  // synced, header stamped); a close that fails then adds its message to
-  // exit_notes, for main to print once the terminal is restored.
+  // synced, header stamped). A close that fails goes to the error handler
+  // (Retry writes again) while the terminal can still answer; when it
+  // cannot, or the user gives up, its message goes to exit_notes, for main
+  // to print once the terminal is restored.
   int run(const std::function<void(Runtime&)>& routine);
   std::vector<std::string> exit_notes;
 

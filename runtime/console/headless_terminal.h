@@ -31,6 +31,7 @@ class HeadlessTerminal : public Terminal {
   // A stop signal arriving now, while the program works between waits.
   void request_stop(int signal) { stop_ = signal; }
   int stop_requested() const override { return stop_; }
+  void clear_stop() override { stop_ = 0; }
   // Queues every byte of a code page 437 text as a key.
   void type(std::string_view text) {
     for (char c : text) push(static_cast<unsigned char>(c));

@@ -387,6 +387,10 @@ int TtyTerminal::stop_requested() const {
   return g_restore.stop.load();
 }
 
+void TtyTerminal::clear_stop() {
+  g_restore.stop.store(0);
+}
+
 bool TtyTerminal::is_color() const {
   return state_->mode != ColorMode::kMonochrome;
 }

@@ -46,8 +46,9 @@ class TtyTerminal : public Terminal {
   // once the terminal has hung up or reached end of input, or a stop signal
   // arrived (that one even before keys typed ahead).
   std::optional<int> read_key(double timeout) override;
-  // The stop signal received since open(), or 0.
+  // The stop signal received since open() or the last clear_stop(), or 0.
   int stop_requested() const override;
+  void clear_stop() override;
   bool is_color() const override;
   // suspend() gives the terminal back as it was found; resume() re-enters
   // raw mode and the alternate screen and repaints the last frame in full.

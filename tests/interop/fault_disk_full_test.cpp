@@ -29,23 +29,6 @@ using table::DbfTable;
 using table::NtxIndex;
 using table::WorkArea;
 
-// Fills the file system of `dir` with one file, then frees `leave` bytes of
-// it again, so that exactly so much room remains.
-void fill_leaving(const std::string& dir, off_t leave) {
-  const std::string filler = dir + "/filler";
-  const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  ASSERT_GE(fd, 0);
-  const std::vector<char> block(4096, 'x');
-  off_t size = 0;
-  for (;;) {
-    const ssize_t w = ::write(fd, block.data(), block.size());
-    if (w <= 0) break;
-    size += w;
-  }
-  ASSERT_EQ(::ftruncate(fd, size > leave ? size - leave : 0), 0);
-  ::close(fd);
-}
-
 class DiskFullTest : public ::testing::TestWithParam<off_t> {
  protected:
   void SetUp() override {

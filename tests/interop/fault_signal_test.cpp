@@ -11,14 +11,20 @@
 
 #include <cstring>
 #include <ctime>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "runtime/console/headless_terminal.h"
 #include "runtime/console/tty_terminal.h"
 #include "runtime/form/error_handler.h"
 #include "runtime/platform/clock.h"
 #include "runtime/runtime.h"
 #include "tests/interop/fixtures/external_tools.h"
+#include "tests/interop/fixtures/fault_support.h"
 #include "tests/interop/fixtures/proposal_fixture.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/scratch_dir.h"
@@ -121,6 +127,68 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalWithChangedTable,
                          [](const ::testing::TestParamInfo<SignalCase>& info) {
                            return std::string(sigabbrev_np(info.param.signal)) +
                                   (info.param.busy_first ? "_WhileBusy" : "_WhileWaiting");
+                         });
+
+// The headless terminal, with something done at the first wait for a key
+// (the user freeing room on the disk while the alert shows).
+class TerminalWithAction : public console::HeadlessTerminal {
+ public:
+  using HeadlessTerminal::HeadlessTerminal;
+  std::function<void()> at_first_wait;
+  std::optional<int> read_key(double timeout) override {
+    if (at_first_wait) std::exchange(at_first_wait, nullptr)();
+    return HeadlessTerminal::read_key(timeout);
+  }
+};
+
+// A stop with appended lines that cannot be written (the disk is full):
+// the close's error goes to the alert, Retry after room was made writes
+// them all; Quit leaves with the error named for after the end.
+class SignalWithFullDisk : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SignalWithFullDisk, CloseErrorOffersRetry) {
+  const bool retry = GetParam();
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can mount the small tmpfs that plays the full disk";
+  testing::ScratchDir dir;
+  const std::string disk = dir.file("disk");
+  ScopedTmpfs fs(disk, 256 * 1024);
+  if (!fs.mounted()) GTEST_SKIP() << fs.why();
+  const std::string path = disk + "/DA12305.DBF";
+  ASSERT_TRUE(write_proposal(path, kLines).ok());
+  constexpr uint32_t kAppended = 1500;
+
+  platform::VirtualClock clock;
+  TerminalWithAction terminal(clock);
+  terminal.at_first_wait = [&] {
+    if (retry) ::unlink((disk + "/filler").c_str());
+  };
+  terminal.push(retry ? 'R' : 'Q');
+  Runtime rt(terminal, clock);
+  form::install_default_error_handler(rt);
+  const int status = rt.run([&](Runtime& run) {
+    table::WorkArea& area = run.tables.area();
+    ASSERT_TRUE(area.use("DA12305.DBF", disk).ok());
+    for (uint32_t i = 0; i < kAppended; ++i) ASSERT_TRUE(area.append({std::string("A12305")}).ok());
+    fill_leaving(disk, 0);
+    terminal.request_stop(SIGTERM);
+    run.keyboard.wait_key();
+  });
+  EXPECT_EQ(status, 128 + SIGTERM);
+  EXPECT_EQ(terminal.pending(), 0u) << "the alert was not shown";
+  if (retry) {
+    EXPECT_TRUE(rt.exit_notes.empty()) << rt.exit_notes.front();
+    const auto check = run_command({system_python(), shared_tool("dbf_check.py"), path});
+    ASSERT_EQ(check.status, 0) << run_command({system_python(), shared_tool("dbf_check.py"), path}, true).out;
+    EXPECT_EQ(lines_of(check.out).size(), kLines + kAppended);
+  } else {
+    ASSERT_EQ(rt.exit_notes.size(), 1u);
+    EXPECT_NE(rt.exit_notes[0].find("DA12305.DBF"), std::string::npos) << rt.exit_notes[0];
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalWithFullDisk, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "Retry" : "Quit");
                          });
 
 }  // namespace

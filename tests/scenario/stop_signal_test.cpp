@@ -30,9 +30,12 @@ TEST(StopSignal, AskedForWhileWorkingEndsTheRunAtTheNextWait) {
   h.key(keys::kEnter);
   ASSERT_TRUE(h.run_main());
   EXPECT_EQ(h.exit_status(), 128 + SIGTERM);
-  EXPECT_TRUE(h.rt().interrupted());
   // Start-up ran to its first wait: the colour scheme file was written.
   EXPECT_TRUE(h.dir().exists("CORES.MEM"));
+  // The stop was acted on; a new one is seen again.
+  EXPECT_FALSE(h.rt().interrupted());
+  h.terminal().request_stop(SIGINT);
+  EXPECT_TRUE(h.rt().interrupted());
   EXPECT_THROW(h.rt().check_interrupt(), keys::Stopped);
 }
 
