@@ -1,10 +1,153 @@
 #include "entry/anexod.h"
 
-namespace lb::entry {
+#include <string>
 
-// Not built yet: returns at once to the main menu.
+#include "data/proposal.h"
+#include "entry/bdi_groups.h"
+#include "entry/composition_prompt.h"
+#include "entry/item_list.h"
+#include "entry/price_panel.h"
+#include "runtime/form/get.h"
+#include "runtime/form/read.h"
+#include "runtime/keys/key_codes.h"
+#include "runtime/text/format.h"
+
+namespace lb::entry {
+namespace {
+
+constexpr std::string_view kShadeFill = "\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0";
+
+void draw_proposal_screen(Runtime& rt) {
+  console::Console& con = rt.console;
+  con.box(0, 0, 24, 79, kShadeFill);
+  con.box(0, 0, 24, 79, 2);
+  con.say(1, 31, "ALTERACAO DE PROPOSTA  ");
+  con.box(2, 26, 14, 78, 2);
+}
+
+// Reads the proposal number at (3,27); false on Esc or six blanks.
+bool read_proposal_number(Runtime& rt, std::string& PROP) {
+  rt.console.say(3, 27, "PROPOSTA :");
+  form::GetList gets;
+  gets.add(rt, 3, 38, form::ref(PROP, "PROP"), "@R X999/99");
+  (void)form::read_modal(rt, gets, "ANEXOD");
+  if (rt.keyboard.lastkey() == keys::kEsc) return false;
+  return PROP.find_first_not_of(' ') != std::string::npos;
+}
+
+// The fields price entry reads and writes, by number; -1 when missing.
+struct ProposalFields {
+  int BDI = -1, BDIN = -1;
+};
+
+// The table in use must have numeric BDI and BDIN fields; otherwise the user
+// is told and the operation ends.
+bool proposal_fields(Runtime& rt, ProposalFields& f) {
+  const table::DbfTable& t = rt.tables.area().table();
+  f.BDI = t.field_index("BDI");
+  f.BDIN = t.field_index("BDIN");
+  for (const auto& [name, index] : {std::pair<const char*, int>{"BDI", f.BDI}, {"BDIN", f.BDIN}}) {
+    if (index < 0 || t.fields()[static_cast<size_t>(index)].type != table::FieldType::Numeric) {
+      rt.raise(make_error(ErrorKind::Corrupt, "ANEXOD", t.path(),
+                          std::string("the table has no numeric field ") + name + ": not a proposal file",
+                          /*can_retry=*/false, /*can_default=*/true));
+      return false;
+    }
+  }
+  return true;
+}
+
+void report_damaged(Runtime& rt, const DamagedNumbers& damaged) {
+  if (damaged.count == 0) return;
+  std::string detail =
+      "record " + std::to_string(damaged.first_recno) + ": field " + damaged.first_field + " holds no number";
+  if (damaged.count > 1) detail += " (" + std::to_string(damaged.count - 1) + " more such fields)";
+  detail += "; a record whose BDI is unreadable keeps its BDIN";
+  rt.raise(make_error(ErrorKind::Corrupt, "ANEXOD", rt.tables.area().table().path(), detail,
+                      /*can_retry=*/false, /*can_default=*/true));
+}
+
+// Asks the equivalent of one group at (LINT,27); false when it is above the
+// group's rate (the cycle starts again). The field refuses, at the read, a
+// rate BDIN cannot hold.
+bool ask_equivalent(Runtime& rt, double LINT, size_t k, BdiGroup& group, const table::DbfField& bdin) {
+  const std::string prompt = "Equivalente ao BDI " + text::alltrim(text::str(group.rate)) + "% : ";
+  rt.console.say(LINT, 27, prompt);
+  Value equivalent = group.equivalent;
+  form::GetList gets;
+  gets.add(rt, LINT, 27 + static_cast<double>(prompt.size()) + 1,
+           form::bounded(form::ref(equivalent, "BDIN" + std::to_string(k + 1) + "V"), bdin.width, bdin.decimals), "@E ###.##");
+  (void)form::read_modal(rt, gets, "ANEXOD");
+  group.equivalent.value = std::get<Number>(equivalent).value;
+  if (group.equivalent.value > group.rate.value) {
+    rt.console.say(23, 3, "B.D.I. Invalido!!!!");
+    rt.keyboard.inkey(0);
+    return false;
+  }
+  return true;
+}
+
+// Steps 16: tables closed, area 1, screen cleared.
+void leave(Runtime& rt) {
+  (void)rt.tables.close_all();
+  rt.tables.select(1);
+  rt.console.clear_screen();
+}
+
+}  // namespace
+
 void ANEXOD(Runtime& rt) {
-  (void)rt;
+  rt.console.set_color(rt.is_color() ? "bg+/N+,W+/GR" : "W/r,N/W");
+  rt.settings.deleted = true;
+  rt.console.clear_screen();
+  Value PRECO = Number{0, 10, 0};
+  std::string DESCRELEMV(13, ' ');
+  std::string PROP(6, ' ');
+
+  while (true) {
+    draw_proposal_screen(rt);
+    if (!read_proposal_number(rt, PROP)) return leave(rt);
+    const std::string ARQUIVO = data::proposal_file_name(PROP);
+    if (!data::FILE(ARQUIVO)) {
+      rt.console.say(20, 3, "Arquivo de Proposta Inexistente!!!!!!");
+      rt.keyboard.inkey(0);
+      return;
+    }
+    if (!data::ABRE(rt, ARQUIVO)) {
+      rt.console.say(20, 3, "Arquivo de sendo usado!!!!!!");
+      rt.keyboard.inkey(0);
+      return;
+    }
+    table::WorkArea& area = rt.tables.area();
+    ProposalFields fields;
+    if (!area.used() || !proposal_fields(rt, fields)) return;
+
+    DamagedNumbers damaged;
+    BdiGroups groups = collect_bdi_groups(area, fields.BDI, fields.BDIN, damaged);
+    report_damaged(rt, damaged);
+
+    const table::DbfField& bdin = area.table().fields()[static_cast<size_t>(fields.BDIN)];
+    double LINT = 5;
+    bool valid = ask_equivalent(rt, LINT, 0, groups[0], bdin);
+    for (size_t k = 1; valid && k < groups.size(); ++k) {
+      if (groups[k].rate.value == 0) continue;
+      LINT += 2;
+      valid = ask_equivalent(rt, LINT, k, groups[k], bdin);
+    }
+    if (!valid) continue;
+
+    if (Status s = rewrite_bdin(area, fields.BDI, fields.BDIN, groups); !s) {
+      rt.raise(s.error());
+      continue;
+    }
+    area.go_top();
+    if (!data::build_entry_indexes(rt).ok()) continue;
+
+    if (read_composition(rt, LINT, DESCRELEMV) == CompositionAnswer::Leave) return leave(rt);
+    const ItemList list = build_item_list(rt, DESCRELEMV);
+    rt.console.clear_screen();
+    run_item_list(rt, list, PRECO);
+  }
 }
 
 }  // namespace lb::entry

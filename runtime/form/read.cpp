@@ -50,6 +50,7 @@ Move edit_field(Runtime& rt, Get& g, const ReadOptions& options, bool& insert, i
     key = rt.keyboard.wait_key();
     if (rt.keyboard.run_hot_key(key, keys::HotKeyContext{std::string(options.procedure), options.line, g.name()}))
       continue;
+    if (options.exit_key && options.exit_key(key)) return Move::Escape;
     switch (key) {
       case keys::kEnter:
       case keys::kTab:

@@ -2,6 +2,7 @@
 // with the keyboard until a key ends it.
 #pragma once
 
+#include <functional>
 #include <string_view>
 
 #include "runtime/form/get.h"
@@ -20,6 +21,9 @@ struct ReadOptions {
   // READEXIT: Up on the first field and Down on the last end the read. Off,
   // as the runtime starts, they stay on that field.
   bool arrows_exit = false;
+  // A key for which this returns true ends the read at once, before the field
+  // sees it: nothing is written (as with Esc) and LASTKEY is that key.
+  std::function<bool(int key)> exit_key;
 };
 
 // READMODAL: edits the fields of `gets` that hold a text or a number, in
@@ -49,7 +53,7 @@ struct ReadOptions {
 // value was written. A list with no editable field returns false at once.
 bool read_modal(Runtime& rt, GetList& gets, const ReadOptions& options);
 inline bool read_modal(Runtime& rt, GetList& gets, std::string_view procedure, int line = 0) {
-  return read_modal(rt, gets, ReadOptions{procedure, line, false});
+  return read_modal(rt, gets, ReadOptions{procedure, line, false, {}});
 }
 
 }  // namespace lb::form

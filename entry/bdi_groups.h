@@ -1,0 +1,49 @@
+// The BDI groups of price entry: the first three distinct agency rates in
+// record order, each with the contractor's rate stored on its first record,
+// and the rewrite of BDIN by group.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "runtime/core/value.h"
+#include "runtime/table/work_area.h"
+
+namespace lb::entry {
+
+struct BdiGroup {
+  bool filled = false;          // CONTBDIk: a record filled the group
+  Number rate{0, 10, 0};        // BDIkV: the agency rate, with BDI's width and decimals
+  Number equivalent{0, 10, 0};  // BDINkV: the contractor's rate offered in its place
+};
+
+using BdiGroups = std::array<BdiGroup, 3>;
+
+// Records of a scan whose numeric field held no number.
+struct DamagedNumbers {
+  uint32_t count = 0;
+  uint32_t first_recno = 0;
+  std::string first_field;
+  void note(uint32_t recno, const char* field);
+};
+
+// Scans the visible records in record order from the first (no index may be
+// controlling) and fills the groups: a record fills group 1 while it is
+// empty; otherwise group 2 while it is empty when its BDI differs from group
+// 1's rate; then group 3 while it is empty when its BDI differs from the
+// rates of groups 1 and 2. A record whose BDI holds no number takes part in
+// no group and is counted in `damaged`; so is a BDIN that holds no number
+// where a group takes it, which then offers 0.
+BdiGroups collect_bdi_groups(table::WorkArea& area, int bdi_field, int bdin_field, DamagedNumbers& damaged);
+
+// Rewrites BDIN on every visible record whose BDI equals the rate of a filled
+// group, with that group's equivalent; groups are compared in order and a
+// later match wins. A group no record filled takes part in no rewrite, so
+// records of rate 0 keep their BDIN unless a filled group has rate 0.
+// Records whose BDI holds no number are left alone. A BDIN that already holds
+// the equivalent's bytes is not written again. Each equivalent is checked
+// against the field first: when one does not fit, nothing is written.
+Status rewrite_bdin(table::WorkArea& area, int bdi_field, int bdin_field, const BdiGroups& groups);
+
+}  // namespace lb::entry

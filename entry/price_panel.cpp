@@ -1,0 +1,148 @@
+#include "entry/price_panel.h"
+
+#include <string>
+
+#include "data/money.h"
+#include "data/proposal.h"
+#include "runtime/form/get.h"
+#include "runtime/form/pick_list.h"
+#include "runtime/form/read.h"
+#include "runtime/table/dbf_codec.h"
+#include "runtime/text/format.h"
+
+namespace lb::entry {
+namespace {
+
+constexpr std::string_view kShadeFill = "\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0";
+
+void draw_list_screen(Runtime& rt) {
+  console::Console& con = rt.console;
+  con.box(0, 0, 24, 79, kShadeFill);
+  con.box(0, 0, 24, 79, 2);
+  con.say(1, 31, "INCLUSAO DE VALORES");
+  con.box(1, 1, 23, 28, 1);
+}
+
+// A field of the current record; at end of file or for a missing field, its
+// blank value. A numeric field that holds no number is reported (the user
+// may go on with 0).
+Value record_value(Runtime& rt, std::string_view name) {
+  table::WorkArea& area = rt.tables.area();
+  Result<Value> v = area.get(name);
+  if (v) return *v;
+  Error e = v.error();
+  e.can_retry = false;
+  e.can_default = true;
+  rt.raise(e);
+  const int f = area.field_pos(name) - 1;
+  if (f < 0) return Value(std::string());
+  const table::DbfField& field = area.table().fields()[static_cast<size_t>(f)];
+  if (field.type == table::FieldType::Numeric) return Value(Number{0, field.width, field.decimals});
+  return Value(std::string(static_cast<size_t>(field.width), ' '));
+}
+
+double number_of(const Value& v) {
+  const auto* n = std::get_if<Number>(&v);
+  return n ? n->value : 0;
+}
+
+// Shows a value with its label at (row, 27); the value starts at column 39.
+void show(Runtime& rt, double row, std::string_view label, Value value, std::string_view picture = {}) {
+  rt.console.say(row, 27, label);
+  form::GetList gets;
+  gets.add(rt, row, 39, form::ref(value), picture);
+  gets.kill();
+}
+
+// Where the confirmation left the line.
+enum class LineOutcome { Done, Again };
+
+// Steps of one picked line: panel, price, totals, lock, confirmation and
+// propagation through compi; indice is controlling again afterwards.
+LineOutcome edit_line(Runtime& rt, uint32_t recno, Value& PRECO) {
+  table::WorkArea& area = rt.tables.area();
+  area.go_to(recno);
+  rt.console.clear(2, 26, 11, 78);
+  rt.console.box(2, 26, 11, 78, 2);
+  std::string YN = " ";
+  PRECO = record_value(rt, "VALOR");
+
+  show(rt, 3, "Orcamento: ", record_value(rt, "ORCAMENTO"));
+  const Value COMPOSICAO = record_value(rt, "COMPOSICAO");
+  show(rt, 5, "Composic.: ", COMPOSICAO);
+  show(rt, 6, "Unidade..: ", record_value(rt, "UNIDADE"));
+  const Value QUANTIDADE = record_value(rt, "QUANTIDADE");
+  show(rt, 7, "Quant....: ", QUANTIDADE, "@E ###,###,###.##");
+  const std::string COMPANT = is_string(COMPOSICAO) ? std::get<std::string>(COMPOSICAO) : std::string();
+
+  // The price field refuses, at the read, a price VALOR cannot hold.
+  rt.console.say(8, 27, "Preco....: ");
+  {
+    form::GetList gets;
+    const int valor = area.field_pos("VALOR") - 1;
+    form::ValueRef price = form::ref(PRECO, "PRECO");
+    if (valor >= 0) {
+      const table::DbfField& f = area.table().fields()[static_cast<size_t>(valor)];
+      price = form::bounded(std::move(price), f.width, f.decimals);
+    }
+    gets.add(rt, 8, 39, std::move(price), "@E #,###,###,###.##");
+    (void)form::read_modal(rt, gets, "ANEXOD");
+  }
+
+  const Value BDIN = record_value(rt, "BDIN");
+  show(rt, 9, "BDI Novo.: ", BDIN, "@E ###.##");
+  const data::LineTotal line = data::line_total(number_of(PRECO), number_of(QUANTIDADE), number_of(BDIN));
+  show(rt, 10, "Total....: ", Value(Number{line.total, 19, 2}), "@E #,###,###,###.##");
+
+  if (!data::BLOQUEIA(rt, 5)) {
+    rt.console.say(20, 3, "Registro Indisponivel!!!!");
+    rt.keyboard.inkey(0);
+    return LineOutcome::Again;
+  }
+
+  while (YN != "S" && YN != "N") {
+    rt.console.say(23, 50, "DADOS OK(S/N)? ");
+    {
+      form::GetList gets;
+      gets.add(rt, 23, 66, form::ref(YN, "YN"), "!");
+      (void)form::read_modal(rt, gets, "ANEXOD");
+    }
+    if (!data::switch_index(rt, data::kCompiName).ok()) {
+      (void)data::switch_index(rt, data::kIndiceName);
+      return LineOutcome::Again;
+    }
+    area.go_top();
+    (void)area.seek(text::trim(COMPANT));  // lands on the composition's first visible line, or EOF
+    const int composicao = area.field_pos("COMPOSICAO") - 1;
+    const int valor = area.field_pos("VALOR") - 1;
+    while (YN == "S" && !area.eof() && composicao >= 0 && valor >= 0 &&
+           area.table().field_bytes(area.recno(), composicao) == COMPANT) {
+      if (Status s = area.replace(valor, PRECO); !s) {
+        Error e = s.error();
+        e.can_retry = false;
+        e.can_default = true;
+        rt.raise(e);
+        break;
+      }
+      area.skip(1);
+    }
+  }
+  (void)data::switch_index(rt, data::kIndiceName);
+  return LineOutcome::Done;
+}
+
+}  // namespace
+
+void run_item_list(Runtime& rt, const ItemList& list, Value& PRECO) {
+  int RESP = 1;
+  while (true) {
+    draw_list_screen(rt);
+    RESP = form::achoice(rt, 2, 2, 22, 27, list.M1, RESP, "ANEXOD");
+    if (RESP == 0) return;
+    if (edit_line(rt, list.M2[static_cast<size_t>(RESP - 1)], PRECO) == LineOutcome::Again) continue;
+    RESP += 1;
+    if (RESP == list.FINAL) RESP = 1;
+  }
+}
+
+}  // namespace lb::entry
