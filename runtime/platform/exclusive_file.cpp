@@ -39,8 +39,12 @@ void ExclusiveFile::close() {
 }
 
 bool ExclusiveFile::names_this_file() const {
+  return is_same_file(path_);
+}
+
+bool ExclusiveFile::is_same_file(const std::string& path) const {
   struct stat st {};
-  return fd_ >= 0 && ::stat(path_.c_str(), &st) == 0 && st.st_dev == dev_ && st.st_ino == ino_;
+  return fd_ >= 0 && ::stat(path.c_str(), &st) == 0 && st.st_dev == dev_ && st.st_ino == ino_;
 }
 
 Result<ExclusiveFile> ExclusiveFile::adopt(int fd, const std::string& path, Mode mode, const std::string& operation) {

@@ -36,6 +36,8 @@ class ExclusiveFile {
   bool is_open() const { return fd_ >= 0; }
   // True while `path` still names the file held (not removed, not replaced).
   bool names_this_file() const;
+  // True when `path` names the file held (same device and inode).
+  bool is_same_file(const std::string& path) const;
   // Releases the locks and closes the descriptor.
   void close();
 

@@ -43,6 +43,8 @@ class NtxIndex {
   int key_size() const { return key_size_; }
   const std::string& expression() const { return expression_; }
   const std::string& path() const { return file_.path(); }
+  // True when `path` names the file this index holds open.
+  bool is_file(const std::string& path) const { return file_.is_same_file(path); }
   // Entry `pos` (0-based, in key order).
   std::string_view key(size_t pos) const {
     const size_t at = keys_by_record_ ? recnos_[pos] - 1 : pos;

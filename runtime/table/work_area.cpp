@@ -108,6 +108,7 @@ Status WorkArea::close() {
     if (table_.is_open()) return closed;  // kept with its data and lock: closing again writes again
   }
   indexes_.clear();
+  closed_.clear();
   order_ = 0;
   index_pos_of_.clear();
   cached_pos_ = -1;
@@ -377,6 +378,7 @@ Status WorkArea::replace(int field_index, const Value& value) {
 }
 
 void WorkArea::order_list_clear() {
+  for (auto& idx : indexes_) closed_.push_back(std::move(idx));
   indexes_.clear();
   order_ = 0;
   index_pos_of_.clear();
@@ -392,6 +394,7 @@ Status WorkArea::create_index(std::string_view name, std::string_view expression
     return area_error(ErrorKind::Create, "DBCREATEINDEX", file, "the name names no file of the current folder");
   order_list_clear();
   const std::string path = platform::resolve(file, dir);
+  std::erase_if(closed_, [&](const auto& idx) { return idx->is_file(path); });
   const uint32_t n = lastrec();
   std::vector<char> keys(static_cast<size_t>(n) * static_cast<size_t>(key->key_size));
   char* out = keys.data();
@@ -424,7 +427,14 @@ Status WorkArea::order_list_add(std::string_view name, const std::string& dir) {
   const std::string file = index_file_name(name);
   auto entry = platform::find_entry(file, dir);
   if (!entry) return area_error(ErrorKind::Open, "ORDLISTADD", file, "no such index file", /*can_retry=*/true);
-  auto idx = NtxIndex::open(dir.empty() || dir == "." ? *entry : dir + "/" + *entry, "ORDLISTADD");
+  const std::string path = dir.empty() || dir == "." ? *entry : dir + "/" + *entry;
+  for (auto it = closed_.begin(); it != closed_.end(); ++it) {
+    if (!(*it)->is_file(path)) continue;
+    indexes_.push_back(std::move(*it));
+    closed_.erase(it);
+    return adopt_added();
+  }
+  auto idx = NtxIndex::open(path, "ORDLISTADD");
   if (!idx) return idx.error();
   // An index of another table (another copy of the program in the folder
   // builds one under the same name) is refused before it can steer a write.
@@ -447,6 +457,10 @@ Status WorkArea::order_list_add(std::string_view name, const std::string& dir) {
       return foreign("the entry for record " + std::to_string(r) + " holds another key");
   }
   indexes_.push_back(std::make_unique<NtxIndex>(std::move(*idx)));
+  return adopt_added();
+}
+
+Status WorkArea::adopt_added() {
   if (order_ == 0) {
     order_ = static_cast<int>(indexes_.size());
     index_pos_of_.clear();

@@ -107,13 +107,17 @@ class WorkArea {
   // index, and goes to its first visible record.
   Status create_index(std::string_view name, std::string_view expression, const std::string& dir = ".");
   // ORDLISTCLEAR: closes every index of the area (files stay on disk); the
-  // order becomes record order; the pointer stays.
+  // order becomes record order; the pointer stays. The closed indexes are
+  // kept, with their files still held exclusively, until the table closes.
   void order_list_clear();
   // ORDLISTADD: opens name + ".ntx". With no index open it becomes the
   // controlling one and the pointer moves to its first visible record.
   // Corrupt when the file is damaged or does not belong to the table: its
   // key expression must name the table's fields with the index's key size,
   // and it must hold one entry per record, each with that record's key.
+  // A file closed by order_list_clear() is taken back as it was, without
+  // reading or checking it again: it stayed held, and no key field is ever
+  // replaced.
   Status order_list_add(std::string_view name, const std::string& dir = ".");
   size_t index_count() const { return indexes_.size(); }
   // The controlling index, or null in record order.
@@ -145,6 +149,8 @@ class WorkArea {
 
  private:
   bool visible(uint32_t recno) const;
+  // The index just added to indexes_ becomes controlling when none was.
+  Status adopt_added();
   void set_eof();
   void position(uint32_t recno);
   // The controlling index position of the current record (size() at EOF).
@@ -164,6 +170,8 @@ class WorkArea {
   DbfTable table_;
   std::string alias_;
   std::vector<std::unique_ptr<NtxIndex>> indexes_;
+  // Indexes closed by order_list_clear(), still holding their files.
+  std::vector<std::unique_ptr<NtxIndex>> closed_;
   int order_ = 0;  // 1-based controlling index; 0: record order
   // Position of the record in the controlling index, per record number,
   // built on first need.

@@ -210,6 +210,43 @@ TEST_F(WorkAreaTest, SwitchingIndexesWithClearAndAdd) {
   EXPECT_EQ(stale.error().kind, ErrorKind::Corrupt);
 }
 
+// An index closed by ORDLISTCLEAR stays held and is taken back without
+// reading its file; a file replaced meanwhile (another inode) is read anew.
+TEST_F(WorkAreaTest, ClosedIndexesStayHeldAndAreTakenBack) {
+  auto held = [&](const char* name) {
+    const int fd = ::open(dir_.file(name).c_str(), O_RDONLY);
+    const bool refused = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    if (fd >= 0) ::close(fd);
+    return refused;
+  };
+  ASSERT_TRUE(area_.use("DA12305.DBF", dir_.path()));
+  ASSERT_TRUE(area_.create_index("compi", "composicao+orcamento", dir_.path()));
+  ASSERT_TRUE(area_.create_index("indice", "orcamento+composicao", dir_.path()));
+  EXPECT_TRUE(held("compi.ntx")) << "closed by the second build, still held";
+  area_.order_list_clear();
+  dir_.write("junk.ntx", "junk");
+  {
+    std::FILE* f = std::fopen(dir_.file("compi.ntx").c_str(), "r+b");  // same file, bytes spoilt
+    ASSERT_NE(f, nullptr);
+    std::fputs("junk", f);
+    std::fclose(f);
+  }
+  ASSERT_TRUE(area_.order_list_add("compi", dir_.path()));
+  EXPECT_EQ(walk(), (Recnos{1, 3, 4, 2}));
+  area_.order_list_clear();
+  ASSERT_TRUE(area_.order_list_add("indice", dir_.path()));
+  EXPECT_EQ(walk(), (Recnos{1, 3, 2, 4}));
+
+  area_.order_list_clear();
+  std::filesystem::rename(dir_.file("junk.ntx"), dir_.file("compi.ntx"));
+  Status replaced = area_.order_list_add("compi", dir_.path());
+  ASSERT_FALSE(replaced);
+  EXPECT_EQ(replaced.error().kind, ErrorKind::Corrupt);
+
+  ASSERT_TRUE(area_.close());
+  EXPECT_FALSE(held("indice.ntx"));
+}
+
 TEST_F(WorkAreaTest, CreateIndexReplacesAFileOfAnyCase) {
   dir_.write("INDICE.NTX", "junk");
   ASSERT_TRUE(area_.use("DA12305.DBF", dir_.path()));
