@@ -3,7 +3,10 @@
 //
 //   mkproposal OUT.DBF CSV|--generate N [--orcamento W] [--nordem W] [--unidade W]
 //              [--quantidade W,D] [--valor W,D] [--bdi W,D] [--bdin W,D]
-//              [--extra NAME:TYPE:WIDTH[,DEC]]... [--seed S]
+//              [--extra NAME:TYPE:WIDTH[,DEC]]... [--seed S] [--rates N]
+//
+// A generated table's budgets take their BDI rate from a list of five
+// (25.00, 22.50, 30.00, 27.35, 18.00); --rates N uses only the first N.
 //
 // The CSV has a header line and the columns ORCAMENTO, NORDEM, COMPOSICAO,
 // UNIDADE, QUANTIDADE, VALOR, BDI, BDIN, then one column per --extra field.
@@ -53,13 +56,14 @@ struct Options {
   std::string csv;
   long generate = -1;
   uint64_t seed = 1;
+  int rates = 5;
   std::vector<FieldSpec> fields;
 };
 
 int usage() {
   std::cerr << "usage: mkproposal OUT.DBF CSV|--generate N [--orcamento W] [--nordem W] [--unidade W]\n"
                "                  [--quantidade W,D] [--valor W,D] [--bdi W,D] [--bdin W,D]\n"
-               "                  [--extra NAME:TYPE:WIDTH[,DEC]]... [--seed S]\n";
+               "                  [--extra NAME:TYPE:WIDTH[,DEC]]... [--seed S] [--rates N]\n";
   return 2;
 }
 
@@ -182,7 +186,7 @@ std::string zero_padded(uint64_t value, int digits) {
   return text;
 }
 
-std::vector<Row> generate_rows(long count, uint64_t seed, const std::vector<FieldSpec>& fields) {
+std::vector<Row> generate_rows(long count, uint64_t seed, int rates, const std::vector<FieldSpec>& fields) {
   static const char* const kUnits[] = {"M2", "M3", "UN", "KG", "M", "H", "VB", "T"};
   static const char* const kRates[] = {"25.00", "22.50", "30.00", "27.35", "18.00"};
   const int orcamento_digits = std::min(fields[0].width - 1, 18), nordem_digits = std::min(fields[1].width, 18);
@@ -208,8 +212,8 @@ std::vector<Row> generate_rows(long count, uint64_t seed, const std::vector<Fiel
     Random by_code(comp * 7919 + seed);
     const uint64_t price = by_code.below(10) == 0 ? 0 : 1 + by_code.below(250000);
     const uint64_t quantity = 1 + rnd.below(999999);
-    const char* rate = kRates[budget % 5];
-    if (rnd.below(40) == 0) rate = kRates[(budget + 1) % 5];
+    const char* rate = kRates[budget % rates];
+    if (rnd.below(40) == 0) rate = kRates[(budget + 1) % rates];
     Row row;
     row.deleted = rnd.below(200) == 0;
     row.cells = {orc,  nordem, composition_code(comp), kUnits[comp % 8], money_text(quantity), money_text(price),
@@ -273,6 +277,13 @@ Options parse_options(int argc, char** argv, bool& ok) {
       o.generate = v ? std::strtol(v->c_str(), &end, 10) : -1;
       if (!v || *end != '\0' || o.generate < 0) {
         std::cerr << "mkproposal: --generate wants a record count\n";
+        return o;
+      }
+    } else if (arg == "--rates") {
+      const auto v = value();
+      o.rates = v ? std::atoi(v->c_str()) : 0;
+      if (o.rates < 1 || o.rates > 5) {
+        std::cerr << "mkproposal: --rates wants 1 to 5\n";
         return o;
       }
     } else if (arg == "--seed") {
@@ -447,7 +458,7 @@ int main(int argc, char** argv) {
   }
   std::vector<Row> rows;
   if (o.generate >= 0) {
-    rows = generate_rows(o.generate, o.seed, o.fields);
+    rows = generate_rows(o.generate, o.seed, o.rates, o.fields);
   } else if (!read_csv(o.csv, o.fields, rows)) {
     return 1;
   }
