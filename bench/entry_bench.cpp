@@ -1,0 +1,158 @@
+// Price entry steps on a generated proposal of 1 million lines with three
+// rates (made once by mkproposal into a temporary folder): the scan that
+// collects the BDI groups, the rewrite of BDIN (every line written), the two
+// index builds, the item list for a typed composition, and a confirmed
+// price propagated to a composition of 50 lines with the index switches
+// around it. Whole steps in the real program: bench/entry/entry_steps.txt.
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "data/proposal.h"
+#include "entry/bdi_groups.h"
+#include "entry/item_list.h"
+#include "runtime/console/headless_terminal.h"
+#include "runtime/platform/clock.h"
+#include "runtime/runtime.h"
+
+namespace {
+
+constexpr long kLines = 1000000;
+constexpr const char* kComposition = "99.999.9999-9";
+
+// A folder holding the generated table, the current folder while the
+// benchmarks run; removed at exit.
+class Proposal {
+ public:
+  Proposal() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "lumbrave-entry-XXXXXX").string();
+    if (::mkdtemp(tmpl.data()) == nullptr) return;
+    path_ = tmpl;
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
+    const std::string source = std::filesystem::path(__FILE__).parent_path().string();
+    const std::string cmd = self + "/../mkproposal " + path_ + "/DA12305.DBF --generate " + std::to_string(kLines) +
+                            " --rates 3 --seed 11 >/dev/null && python3 " + source + "/entry/one_composition.py " +
+                            path_ + "/DA12305.DBF 50 " + kComposition;
+    ok_ = std::system(cmd.c_str()) == 0 && ::chdir(path_.c_str()) == 0;
+  }
+  ~Proposal() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  std::string path_;
+  bool ok_ = false;
+};
+
+// One run's runtime with the proposal open, the deleted filter on.
+struct Entry {
+  lb::platform::VirtualClock clock;
+  lb::console::HeadlessTerminal terminal{clock};
+  lb::Runtime rt{terminal, clock};
+  int bdi = -1, bdin = -1;
+
+  bool open(benchmark::State& state) {
+    static Proposal proposal;
+    rt.settings.deleted = true;
+    if (!proposal.ok() || !rt.tables.area().use("DA12305.DBF").ok() || !rt.tables.area().used()) {
+      state.SkipWithError("cannot make or open the proposal (is build/mkproposal built?)");
+      return false;
+    }
+    bdi = rt.tables.area().field_pos("BDI") - 1;
+    bdin = rt.tables.area().field_pos("BDIN") - 1;
+    return true;
+  }
+  lb::entry::BdiGroups groups() {
+    lb::entry::DamagedNumbers damaged;
+    return lb::entry::collect_bdi_groups(rt.tables.area(), bdi, bdin, damaged);
+  }
+};
+
+void BM_CollectBdiGroups(benchmark::State& state) {
+  Entry e;
+  if (!e.open(state)) return;
+  for (auto _ : state) benchmark::DoNotOptimize(e.groups());
+  state.SetItemsProcessed(state.iterations() * kLines);
+}
+
+// Each iteration offers other equivalents, so every line is written.
+void BM_RewriteBdin(benchmark::State& state) {
+  Entry e;
+  if (!e.open(state)) return;
+  lb::entry::BdiGroups g = e.groups();
+  double offer = 10;
+  for (auto _ : state) {
+    offer = offer == 10 ? 12 : 10;
+    for (auto& group : g) group.equivalent.value = offer;
+    if (!lb::entry::rewrite_bdin(e.rt.tables.area(), e.bdi, e.bdin, g).ok()) state.SkipWithError("rewrite failed");
+  }
+  state.SetItemsProcessed(state.iterations() * kLines);
+}
+
+void BM_RewriteBdinUnchanged(benchmark::State& state) {
+  Entry e;
+  if (!e.open(state)) return;
+  lb::entry::BdiGroups g = e.groups();
+  for (auto& group : g) group.equivalent.value = 15;
+  if (!lb::entry::rewrite_bdin(e.rt.tables.area(), e.bdi, e.bdin, g).ok()) state.SkipWithError("rewrite failed");
+  for (auto _ : state) {
+    if (!lb::entry::rewrite_bdin(e.rt.tables.area(), e.bdi, e.bdin, g).ok()) state.SkipWithError("rewrite failed");
+  }
+  state.SetItemsProcessed(state.iterations() * kLines);
+}
+
+void BM_BuildEntryIndexes(benchmark::State& state) {
+  Entry e;
+  if (!e.open(state)) return;
+  for (auto _ : state) {
+    e.rt.tables.area().go_top();
+    if (!lb::data::build_entry_indexes(e.rt).ok()) state.SkipWithError("index build failed");
+  }
+  state.SetItemsProcessed(state.iterations() * kLines);
+}
+
+void BM_ItemListForAComposition(benchmark::State& state) {
+  Entry e;
+  if (!e.open(state) || !lb::data::build_entry_indexes(e.rt).ok()) return;
+  for (auto _ : state) benchmark::DoNotOptimize(lb::entry::build_item_list(e.rt, kComposition));
+}
+
+// compi made controlling, the composition sought, its 50 lines written,
+// indice controlling again.
+void BM_PropagateFiftyLines(benchmark::State& state) {
+  Entry e;
+  if (!e.open(state) || !lb::data::build_entry_indexes(e.rt).ok()) return;
+  lb::table::WorkArea& area = e.rt.tables.area();
+  const int valor = area.field_pos("VALOR") - 1, composicao = area.field_pos("COMPOSICAO") - 1;
+  double price = 1;
+  int written = 0;
+  for (auto _ : state) {
+    price += 0.01;
+    written = 0;
+    if (!lb::data::switch_index(e.rt, lb::data::kCompiName).ok()) break;
+    area.go_top();
+    (void)area.seek(kComposition);
+    while (!area.eof() && area.table().field_bytes(area.recno(), composicao) == kComposition) {
+      if (!area.replace(valor, lb::Number{price, 14, 2}).ok()) state.SkipWithError("replace failed");
+      ++written;
+      area.skip(1);
+    }
+    if (!lb::data::switch_index(e.rt, lb::data::kIndiceName).ok()) break;
+  }
+  state.counters["lines"] = written;
+}
+
+}  // namespace
+
+BENCHMARK(BM_CollectBdiGroups)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RewriteBdin)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RewriteBdinUnchanged)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildEntryIndexes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ItemListForAComposition)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PropagateFiftyLines)->Unit(benchmark::kMicrosecond);
