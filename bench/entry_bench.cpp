@@ -148,6 +148,25 @@ void BM_PropagateFiftyLines(benchmark::State& state) {
   state.counters["lines"] = written;
 }
 
+// The whole step behind Enter on the last equivalence: every line's BDIN
+// rewritten (after the previous step's commit, as in the program), then both
+// index builds; range(0) 1 builds the indexes first.
+void BM_RewriteThenIndexes(benchmark::State& state) {
+  Entry e;
+  if (!e.open(state)) return;
+  lb::entry::BdiGroups g = e.groups();
+  double offer = 10;
+  for (auto _ : state) {
+    offer = offer == 10 ? 12 : 10;
+    for (auto& group : g) group.equivalent.value = offer;
+    if (state.range(0) == 1 && !lb::data::build_entry_indexes(e.rt).ok()) state.SkipWithError("index build failed");
+    if (!lb::entry::rewrite_bdin(e.rt.tables.area(), e.bdi, e.bdin, g).ok()) state.SkipWithError("rewrite failed");
+    if (state.range(0) == 0 && !lb::data::build_entry_indexes(e.rt).ok()) state.SkipWithError("index build failed");
+    state.PauseTiming();
+    if (!lb::data::commit_table(e.rt).ok()) state.SkipWithError("commit failed");
+    state.ResumeTiming();
+  }
+}
 }  // namespace
 
 BENCHMARK(BM_CollectBdiGroups)->Unit(benchmark::kMillisecond);
@@ -156,3 +175,4 @@ BENCHMARK(BM_RewriteBdinUnchanged)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildEntryIndexes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ItemListForAComposition)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PropagateFiftyLines)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RewriteThenIndexes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

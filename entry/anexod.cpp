@@ -76,7 +76,8 @@ bool ask_equivalent(Runtime& rt, double LINT, size_t k, BdiGroup& group, const t
   Value equivalent = group.equivalent;
   form::GetList gets;
   gets.add(rt, LINT, 27 + static_cast<double>(prompt.size()) + 1,
-           form::bounded(form::ref(equivalent, "BDIN" + std::to_string(k + 1) + "V"), bdin.width, bdin.decimals), "@E ###.##");
+           form::bounded(form::ref(equivalent, "BDIN" + std::to_string(k + 1) + "V"), bdin.width, bdin.decimals),
+           "@E ###.##");
   (void)form::read_modal(rt, gets, "ANEXOD");
   group.equivalent.value = std::get<Number>(equivalent).value;
   if (group.equivalent.value > group.rate.value) {
@@ -143,7 +144,11 @@ void ANEXOD(Runtime& rt) {
     area.go_top();
     if (!data::build_entry_indexes(rt).ok()) continue;
 
-    if (read_composition(rt, LINT, DESCRELEMV) == CompositionAnswer::Leave) return leave(rt);
+    // The rewrite is made durable once the prompt is on screen; keys typed
+    // meanwhile wait in the terminal. A refused commit was reported, and
+    // the close writes again.
+    auto commit = [&rt] { (void)data::commit_table(rt); };
+    if (read_composition(rt, LINT, DESCRELEMV, commit) == CompositionAnswer::Leave) return leave(rt);
     const ItemList list = build_item_list(rt, DESCRELEMV);
     rt.console.clear_screen();
     run_item_list(rt, list, PRECO);

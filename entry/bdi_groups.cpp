@@ -8,11 +8,30 @@
 namespace lb::entry {
 namespace {
 
-std::optional<double> field_number(const table::WorkArea& area, int field) {
-  double v = 0;
-  if (!table::dbf::parse_number(area.table().field_bytes(area.recno(), field), v)) return std::nullopt;
-  return v;
-}
+// A numeric field of the current record; nothing when it holds no number
+// (stray characters, or the asterisks of a value that did not fit). The
+// last text read is remembered: a proposal holds few distinct rates.
+class FieldNumbers {
+ public:
+  FieldNumbers(const table::WorkArea& area, int field) : area_(area), field_(field) {}
+  std::optional<double> get() {
+    const std::string_view bytes = area_.table().field_bytes(area_.recno(), field_);
+    if (bytes != last_) {
+      last_.assign(bytes);
+      double v = 0;
+      value_ = table::dbf::parse_number(bytes, v) && bytes.find('*') == std::string_view::npos
+                   ? std::optional<double>(v)
+                   : std::nullopt;
+    }
+    return value_;
+  }
+
+ private:
+  const table::WorkArea& area_;
+  int field_;
+  std::string last_ = std::string(1, '\0');  // no field holds this: the first read parses
+  std::optional<double> value_;
+};
 
 }  // namespace
 
@@ -28,16 +47,17 @@ BdiGroups collect_bdi_groups(table::WorkArea& area, int bdi_field, int bdin_fiel
   if (!area.used()) return g;
   const table::DbfField& bdi = area.table().fields()[static_cast<size_t>(bdi_field)];
   const table::DbfField& bdin = area.table().fields()[static_cast<size_t>(bdin_field)];
+  FieldNumbers bdi_numbers(area, bdi_field), bdin_numbers(area, bdin_field);
   // BDINV is read only where a group takes it.
   auto fill = [&](BdiGroup& group, double BDIV) {
-    std::optional<double> BDINV = field_number(area, bdin_field);
+    std::optional<double> BDINV = bdin_numbers.get();
     if (!BDINV) damaged.note(area.recno(), "BDIN");
     group.filled = true;
     group.rate = Number{BDIV, bdi.width, bdi.decimals};
     group.equivalent = Number{BDINV.value_or(0), bdin.width, bdin.decimals};
   };
   for (area.go_top(); !area.eof(); area.skip(1)) {
-    const std::optional<double> BDIV = field_number(area, bdi_field);
+    const std::optional<double> BDIV = bdi_numbers.get();
     if (!BDIV) {
       damaged.note(area.recno(), "BDI");
       continue;
@@ -70,16 +90,17 @@ Status rewrite_bdin(table::WorkArea& area, int bdi_field, int bdin_field, const 
     }
     bytes[k] = *encoded;
   }
+  FieldNumbers bdi_numbers(area, bdi_field);
   for (area.go_top(); !area.eof(); area.skip(1)) {
-    const std::optional<double> BDI = field_number(area, bdi_field);
+    const std::optional<double> BDI = bdi_numbers.get();
     if (!BDI) continue;
     int match = -1;
     for (int k = 0; k < 3; ++k)
       if (groups[static_cast<size_t>(k)].filled && *BDI == groups[static_cast<size_t>(k)].rate.value) match = k;
     if (match < 0) continue;
-    const BdiGroup& group = groups[static_cast<size_t>(match)];
-    if (t.field_bytes(area.recno(), bdin_field) == bytes[static_cast<size_t>(match)]) continue;
-    if (Status s = area.replace(bdin_field, Value(group.equivalent)); !s) return s;
+    const std::string& wanted = bytes[static_cast<size_t>(match)];
+    if (t.field_bytes(area.recno(), bdin_field) == wanted) continue;
+    if (Status s = t.put_encoded(area.recno(), bdin_field, wanted); !s) return s;
   }
   return {};
 }

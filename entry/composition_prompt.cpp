@@ -37,16 +37,23 @@ bool read_leave_word(Runtime& rt, int row, int col) {
 
 }  // namespace
 
-CompositionAnswer read_composition(Runtime& rt, double& LINT, std::string& DESCRELEMV) {
+CompositionAnswer read_composition(Runtime& rt, double& LINT, std::string& DESCRELEMV,
+                                   const std::function<void()>& shown) {
   LINT += 2;
   rt.console.say(LINT, 27, "ENTRE ITEM A ALTERAR   (OU FIM)");
   LINT += 2;
   rt.console.say(LINT, 27, "Composicao.: ");
   const double col = 27 + 13 + 1;
   form::ReadOptions options{"ANEXOD", 0, false, [](int key) { return is_letter(key, 'F'); }};
+  bool first = true;
   while (true) {
     form::GetList gets;
     form::Get& field = gets.add(rt, LINT, col, form::ref(DESCRELEMV, "DESCRELEMV"), kPicture);
+    if (first && shown) {
+      rt.console.refresh();
+      shown();
+    }
+    first = false;
     (void)form::read_modal(rt, gets, options);
     if (!is_letter(rt.keyboard.lastkey(), 'F')) return CompositionAnswer::Composition;
     if (read_leave_word(rt, field.row(), field.col())) return CompositionAnswer::Leave;

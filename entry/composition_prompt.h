@@ -2,6 +2,7 @@
 // where the user either types a composition code or the word FIM to leave.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "runtime/runtime.h"
@@ -22,6 +23,9 @@ enum class CompositionAnswer {
 // to the field as it was), Esc drops the word and goes back to the field,
 // and Enter on the whole word leaves. Other keys are ignored there, hot keys
 // run.
-CompositionAnswer read_composition(Runtime& rt, double& LINT, std::string& DESCRELEMV);
+// `shown` runs once the prompt is on the terminal, before the first key is
+// read.
+CompositionAnswer read_composition(Runtime& rt, double& LINT, std::string& DESCRELEMV,
+                                   const std::function<void()>& shown);
 
 }  // namespace lb::entry

@@ -55,7 +55,7 @@ void show(Runtime& rt, double row, std::string_view label, Value value, std::str
 }
 
 // Where the confirmation left the line.
-enum class LineOutcome { Done, Again };
+enum class LineOutcome { Done, Written, Again };
 
 // Steps of one picked line: panel, price, totals, lock, confirmation and
 // propagation through compi; indice is controlling again afterwards.
@@ -128,18 +128,28 @@ LineOutcome edit_line(Runtime& rt, uint32_t recno, Value& PRECO) {
     }
   }
   (void)data::switch_index(rt, data::kIndiceName);
-  return LineOutcome::Done;
+  return YN == "S" ? LineOutcome::Written : LineOutcome::Done;
 }
 
 }  // namespace
 
 void run_item_list(Runtime& rt, const ItemList& list, Value& PRECO) {
   int RESP = 1;
+  // A confirmed price is made durable once the list is back on screen; keys
+  // typed meanwhile wait in the terminal. A refused commit was reported, and
+  // the close writes again.
+  bool written = false;
+  auto commit = [&] {
+    if (written) (void)data::commit_table(rt);
+    written = false;
+  };
   while (true) {
     draw_list_screen(rt);
-    RESP = form::achoice(rt, 2, 2, 22, 27, list.M1, RESP, "ANEXOD");
+    RESP = form::achoice(rt, 2, 2, 22, 27, list.M1, RESP, "ANEXOD", commit);
     if (RESP == 0) return;
-    if (edit_line(rt, list.M2[static_cast<size_t>(RESP - 1)], PRECO) == LineOutcome::Again) continue;
+    const LineOutcome outcome = edit_line(rt, list.M2[static_cast<size_t>(RESP - 1)], PRECO);
+    if (outcome == LineOutcome::Again) continue;
+    written = outcome == LineOutcome::Written;
     RESP += 1;
     if (RESP == list.FINAL) RESP = 1;
   }

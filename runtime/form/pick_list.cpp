@@ -29,7 +29,7 @@ int next_starting_with(const std::vector<std::string>& texts, int from, int key)
 }  // namespace
 
 int achoice(Runtime& rt, double top, double left, double bottom, double right, const std::vector<std::string>& texts,
-            double initial, std::string_view procedure) {
+            double initial, std::string_view procedure, const std::function<void()>& shown) {
   const int count = static_cast<int>(texts.size());
   if (count == 0) return 0;
 
@@ -63,8 +63,14 @@ int achoice(Runtime& rt, double top, double left, double bottom, double right, c
   };
 
   int result = -1;
+  bool first = true;
   while (result < 0) {
     draw();
+    if (first && shown) {
+      rt.console.refresh();
+      shown();
+    }
+    first = false;
     const int key = rt.keyboard.wait_key();
     if (rt.keyboard.run_hot_key(key, keys::HotKeyContext{std::string(procedure), 0, {}})) {
       screen.set_cursor_visible(false);

@@ -2,6 +2,7 @@
 // highlight and chooses one.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,7 +25,10 @@ namespace lb::form {
 // ignoring case. Enter returns the highlighted position; Esc, Left and Right
 // return 0. A hot key runs its action (handed `procedure`) and the list stays
 // open, drawn again. An empty list returns 0 at once, without waiting.
+// `shown`, when given, runs once the list is first drawn and on the
+// terminal, before the first key is read (work that can wait until the user
+// sees the list, such as making earlier writes durable).
 int achoice(Runtime& rt, double top, double left, double bottom, double right, const std::vector<std::string>& texts,
-            double initial = 1, std::string_view procedure = {});
+            double initial = 1, std::string_view procedure = {}, const std::function<void()>& shown = {});
 
 }  // namespace lb::form

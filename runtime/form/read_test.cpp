@@ -281,7 +281,7 @@ TEST(Read, SeveralFields) {
     rig.gets.add(rig.rt, 5, 10, ref(a), "999");
     rig.gets.add(rig.rt, 6, 10, ref(b), "999");
     rig.keys(c.keys);
-    ASSERT_NO_THROW(read_modal(rig.rt, rig.gets, ReadOptions{"TESTE", 0, c.arrows_exit}));
+    ASSERT_NO_THROW(read_modal(rig.rt, rig.gets, ReadOptions{"TESTE", 0, c.arrows_exit, {}}));
     EXPECT_EQ(rig.terminal.pending(), 0u);
     EXPECT_EQ(a, c.a);
     EXPECT_EQ(b, c.b);

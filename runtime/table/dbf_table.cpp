@@ -243,11 +243,22 @@ Status DbfTable::put(uint32_t recno, int field, const Value& value) {
     e.file = file_.path();
     return e;
   }
+  return put_encoded(recno, field, *bytes);
+}
+
+Status DbfTable::put_encoded(uint32_t recno, int field, std::string_view bytes) {
+  if (recno < 1 || recno > count_) return no_record("REPLACE", file_.path(), recno, count_);
+  const DbfField& f = fields_[static_cast<size_t>(field)];
+  if (bytes.size() != static_cast<size_t>(f.width))
+    return make_error(
+        ErrorKind::Argument, "REPLACE", file_.path(),
+        std::to_string(bytes.size()) + " bytes for field " + f.name + " of width " + std::to_string(f.width), false,
+        false);
   const uint64_t at =
       header_length_ + static_cast<uint64_t>(recno - 1) * record_length_ + static_cast<uint64_t>(f.offset);
-  if (Status s = make_room(at, at + bytes->size()); !s) return s;
-  std::memcpy(image_.data() + at, bytes->data(), bytes->size());
-  waiting_.add(at, at + bytes->size());
+  if (Status s = make_room(at, at + bytes.size()); !s) return s;
+  std::memcpy(image_.data() + at, bytes.data(), bytes.size());
+  waiting_.add(at, at + bytes.size());
   changed_ = stamp_ = true;
   return {};
 }

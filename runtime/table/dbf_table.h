@@ -88,6 +88,10 @@ class DbfTable {
   // another program) is reported by the call that would add to it, before
   // anything changes, and stays to be written again. `field` must be valid.
   Status put(uint32_t recno, int field, const Value& value);
+  // Writes bytes that encode_value() made for this field: the same as put()
+  // of that value, without encoding it again (for one value written to many
+  // records). Argument when `bytes` is not as wide as the field.
+  Status put_encoded(uint32_t recno, int field, std::string_view bytes);
   // Marks or clears the deletion flag, as put() writes.
   Status set_deleted(uint32_t recno, bool deleted);
   // Appends `count` blank records (fill them with put(): the fast way to

@@ -52,10 +52,11 @@ const char* kMessages[] = {
 };
 
 // Which main-menu prompt is drawn in the enhanced pair (0 when none).
-int highlighted(const ProgramHarness& h) {
+int highlighted(ProgramHarness& h) {
+  const uint8_t hi = h.rt().console.enhanced();
   int found = 0;
   for (int i = 0; i < 4; ++i)
-    if (h.attr_at(7 + i, 6) == kHi && h.attr_at(7 + i, 16) == kHi) found = i + 1;
+    if (h.attr_at(7 + i, 6) == hi && h.attr_at(7 + i, 16) == hi) found = i + 1;
   return found;
 }
 
@@ -200,8 +201,9 @@ TEST(MainMenu, OperationLettersRunTheOperationAndKeepItHighlighted) {
                  Case{k::kPgDn, 1}, Case{k::kPgUp, 1}}) {
     ProgramHarness h;
     h.key(c.key);
-    // The reports ask for a proposal number first; Esc there returns to the menu.
-    if (c.want == 2 || c.want == 3) h.key(k::kEsc);
+    // Every operation asks for a proposal number first; Esc there returns to
+    // the menu (after price entry, in its colours).
+    h.key(k::kEsc);
     EXPECT_FALSE(h.run_main());
     EXPECT_EQ(highlighted(h), c.want) << "key " << c.key;
     const Value* op = h.rt().vars.find("OP");
