@@ -74,7 +74,7 @@ BdiGroups collect_bdi_groups(table::WorkArea& area, int bdi_field, int bdin_fiel
 
 Status rewrite_bdin(table::WorkArea& area, int bdi_field, int bdin_field, const BdiGroups& groups) {
   if (!area.used()) return {};
-  table::DbfTable& t = area.table();
+  const table::DbfTable& t = area.table();
   const table::DbfField& bdin = t.fields()[static_cast<size_t>(bdin_field)];
   std::array<std::string, 3> bytes;
   for (size_t k = 0; k < groups.size(); ++k) {
@@ -100,7 +100,7 @@ Status rewrite_bdin(table::WorkArea& area, int bdi_field, int bdin_field, const 
     if (match < 0) continue;
     const std::string& wanted = bytes[static_cast<size_t>(match)];
     if (t.field_bytes(area.recno(), bdin_field) == wanted) continue;
-    if (Status s = t.put_encoded(area.recno(), bdin_field, wanted); !s) return s;
+    if (Status s = area.replace_encoded(bdin_field, wanted); !s) return s;
   }
   return {};
 }

@@ -370,11 +370,21 @@ Status WorkArea::replace(std::string_view name, const Value& value) {
   return replace(f, value);
 }
 
-Status WorkArea::replace(int field_index, const Value& value) {
+Status WorkArea::replaceable(int field_index) const {
   if (!used() || field_index < 0 || static_cast<size_t>(field_index) >= table_.fields().size())
     return area_error(ErrorKind::Argument, "REPLACE", used() ? table_.path() : std::string(), "no such field");
   if (eof_) return area_error(ErrorKind::Argument, "REPLACE", table_.path(), "no current record (end of file)");
+  return {};
+}
+
+Status WorkArea::replace(int field_index, const Value& value) {
+  if (Status s = replaceable(field_index); !s) return s;
   return table_.put(recno_, field_index, value);
+}
+
+Status WorkArea::replace_encoded(int field_index, std::string_view bytes) {
+  if (Status s = replaceable(field_index); !s) return s;
+  return table_.put_encoded(recno_, field_index, bytes);
 }
 
 void WorkArea::order_list_clear() {

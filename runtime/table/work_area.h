@@ -100,6 +100,9 @@ class WorkArea {
   // not updated: key fields are not meant to be replaced while indexed.
   Status replace(std::string_view name, const Value& value);
   Status replace(int field_index, const Value& value);
+  // The same with bytes encode_value() made for the field (one value
+  // written to many records, encoded once).
+  Status replace_encoded(int field_index, std::string_view bytes);
 
   // DBCREATEINDEX: builds name + ".ntx" anew (replacing any file of that name
   // in any letter case) from all records with key `expression`, closes every
@@ -149,6 +152,8 @@ class WorkArea {
 
  private:
   bool visible(uint32_t recno) const;
+  // A field of the current record can be replaced; Argument otherwise.
+  Status replaceable(int field_index) const;
   // The index just added to indexes_ becomes controlling when none was.
   Status adopt_added();
   void set_eof();
