@@ -1,15 +1,19 @@
 #include "reports/proposal_fields.h"
 
-#include <string>
+#include <algorithm>
 
 #include "runtime/table/dbf_codec.h"
 
 namespace lb::reports {
-namespace {
 
-constexpr std::string_view kBlanks = "                                                                ";
-
-}  // namespace
+bool field_number(std::string_view bytes, double& out) {
+  if (!table::dbf::parse_number(bytes, out)) return false;
+  if (bytes.find('*') != std::string_view::npos) {
+    out = 0;
+    return false;
+  }
+  return true;
+}
 
 ProposalFields::ProposalFields(Runtime& rt) : area_(rt.tables.area()) {
   if (!area_.used()) {
@@ -23,52 +27,48 @@ ProposalFields::ProposalFields(Runtime& rt) : area_(rt.tables.area()) {
     int* index;
   };
   const Wanted wanted[] = {
-      {"ORCAMENTO", table::FieldType::Character, &orcamento_},
-      {"NORDEM", table::FieldType::Character, &nordem_},
-      {"COMPOSICAO", table::FieldType::Character, &composicao_},
-      {"UNIDADE", table::FieldType::Character, &unidade_},
-      {"QUANTIDADE", table::FieldType::Numeric, &quantidade_},
-      {"VALOR", table::FieldType::Numeric, &valor_},
-      {"BDIN", table::FieldType::Numeric, &bdin_},
+      {"ORCAMENTO", table::FieldType::Character, &fields_.orcamento},
+      {"NORDEM", table::FieldType::Character, &fields_.nordem},
+      {"COMPOSICAO", table::FieldType::Character, &fields_.composicao},
+      {"UNIDADE", table::FieldType::Character, &fields_.unidade},
+      {"QUANTIDADE", table::FieldType::Numeric, &fields_.quantidade},
+      {"VALOR", table::FieldType::Numeric, &fields_.valor},
+      {"BDIN", table::FieldType::Numeric, &fields_.bdin},
   };
+  size_t widest = 0;
   for (const Wanted& w : wanted) {
     *w.index = t.field_index(w.name);
     if (*w.index < 0 || t.fields()[static_cast<size_t>(*w.index)].type != w.type) {
-      const char* what =
+      const std::string what =
           *w.index < 0 ? "the proposal file has no field " : "the proposal file has a field of another type: ";
-      rt.raise(make_error(ErrorKind::Corrupt, "RELATORIO", area_.alias(), std::string(what) + w.name, false, true));
+      rt.raise(make_error(ErrorKind::Corrupt, "RELATORIO", area_.alias(), what + w.name, false, true));
       ok_ = false;
       return;
     }
+    widest = std::max(widest, static_cast<size_t>(t.fields()[static_cast<size_t>(*w.index)].width));
   }
+  blanks_.assign(widest, ' ');
 }
 
 std::string_view ProposalFields::text(int field) const {
   const table::DbfTable& t = area_.table();
-  if (area_.eof()) {
-    const size_t width = static_cast<size_t>(t.fields()[static_cast<size_t>(field)].width);
-    if (width <= kBlanks.size()) return kBlanks.substr(0, width);
-    static const std::string wide(4096, ' ');
-    return std::string_view(wide).substr(0, width < wide.size() ? width : wide.size());
-  }
+  if (area_.eof())
+    return std::string_view(blanks_).substr(0, static_cast<size_t>(t.fields()[static_cast<size_t>(field)].width));
   return t.field_bytes(area_.recno(), field);
 }
 
 double ProposalFields::number(int field) {
   if (area_.eof()) return 0;
-  const std::string_view bytes = area_.table().field_bytes(area_.recno(), field);
   double v = 0;
-  const bool readable = table::dbf::parse_number(bytes, v);
-  const bool overflow = readable && bytes.find('*') != std::string_view::npos;
-  if (readable && !overflow) return v;
-  if (unreadable_++ == 0) first_unreadable_ = area_.recno();
+  if (field_number(area_.table().field_bytes(area_.recno(), field), v)) return v;
+  unreadable_.note(area_.recno());
   return 0;
 }
 
-std::string unreadable_notice(const ProposalFields& fields) {
-  if (fields.unreadable() == 0) return {};
-  return std::to_string(fields.unreadable()) + " campo(s) sem numero contado(s) como 0 (registro " +
-         std::to_string(fields.first_unreadable_record()) + ")";
+std::string unreadable_notice(const Unreadable& unreadable) {
+  if (unreadable.count == 0) return {};
+  return std::to_string(unreadable.count) + " campo(s) sem numero contado(s) como 0 (registro " +
+         std::to_string(unreadable.first_record) + ")";
 }
 
 }  // namespace lb::reports

@@ -1,14 +1,42 @@
 // The fields of a proposal record that the listing and the preview read,
-// taken straight from the current record of the open proposal file.
+// taken straight from the stored bytes of the open proposal file.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "runtime/runtime.h"
 
 namespace lb::reports {
 
+// Positions (0-based) of the fields the reports read.
+struct FieldSet {
+  int orcamento = -1, nordem = -1, composicao = -1, unidade = -1;
+  int quantidade = -1, valor = -1, bdin = -1;
+};
+
+// Numeric fields that held no number, counted as 0: how many, and the
+// record of the first.
+struct Unreadable {
+  int64_t count = 0;
+  uint32_t first_record = 0;
+  void note(uint32_t recno) {
+    if (count++ == 0 || recno < first_record) first_record = recno;
+  }
+  void add(const Unreadable& other) {
+    if (other.count == 0) return;
+    if (count == 0 || other.first_record < first_record) first_record = other.first_record;
+    count += other.count;
+  }
+};
+
+// The number stored in a numeric field's bytes. False when the field holds
+// no number: stray characters, or the asterisks of a value that did not fit.
+// A blank field is 0, as an empty numeric field is everywhere.
+bool field_number(std::string_view bytes, double& out);
+
+// The current record of the current work area, field by field.
 class ProposalFields {
  public:
   // Finds the fields in the table of the current work area. When one is
@@ -16,22 +44,20 @@ class ProposalFields {
   // handler reports it (Default only) and ok() is false.
   explicit ProposalFields(Runtime& rt);
   bool ok() const { return ok_; }
+  const FieldSet& fields() const { return fields_; }
+  const table::DbfTable& table() const { return area_.table(); }
 
   // The current record's character fields as stored; blanks at end of file.
-  std::string_view orcamento() const { return text(orcamento_); }
-  std::string_view nordem() const { return text(nordem_); }
-  std::string_view composicao() const { return text(composicao_); }
-  std::string_view unidade() const { return text(unidade_); }
-  // The current record's numbers. A field that holds no number (not blank,
-  // yet no number can be read from it: asterisks of an overflow, stray
-  // characters) counts as 0 and is counted in unreadable().
-  double quantidade() { return number(quantidade_); }
-  double valor() { return number(valor_); }
-  double bdin() { return number(bdin_); }
+  std::string_view orcamento() const { return text(fields_.orcamento); }
+  std::string_view nordem() const { return text(fields_.nordem); }
+  std::string_view composicao() const { return text(fields_.composicao); }
+  std::string_view unidade() const { return text(fields_.unidade); }
+  // The current record's numbers; one that holds no number is 0 and noted.
+  double quantidade() { return number(fields_.quantidade); }
+  double valor() { return number(fields_.valor); }
+  double bdin() { return number(fields_.bdin); }
 
-  // Numeric fields read so far that held no number, and the record of the first.
-  int64_t unreadable() const { return unreadable_; }
-  uint32_t first_unreadable_record() const { return first_unreadable_; }
+  const Unreadable& unreadable() const { return unreadable_; }
 
  private:
   std::string_view text(int field) const;
@@ -39,14 +65,13 @@ class ProposalFields {
 
   table::WorkArea& area_;
   bool ok_ = true;
-  int orcamento_ = -1, nordem_ = -1, composicao_ = -1, unidade_ = -1;
-  int quantidade_ = -1, valor_ = -1, bdin_ = -1;
-  int64_t unreadable_ = 0;
-  uint32_t first_unreadable_ = 0;
+  FieldSet fields_;
+  std::string blanks_;  // as wide as the widest character field
+  Unreadable unreadable_;
 };
 
-// The line "<count> campo(s) sem numero contado(s) como 0 (registro <n>)"
-// that tells the user about unreadable numbers; empty when there were none.
-std::string unreadable_notice(const ProposalFields& fields);
+// "<n> campo(s) sem numero contado(s) como 0 (registro <r>)", the line that
+// tells the user about numbers that could not be read; empty for none.
+std::string unreadable_notice(const Unreadable& unreadable);
 
 }  // namespace lb::reports

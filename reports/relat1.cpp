@@ -3,6 +3,7 @@
 #include <string>
 
 #include "data/money.h"
+#include "reports/cent_sum.h"
 #include "reports/print_output.h"
 #include "reports/proposal_fields.h"
 #include "reports/report_dialogue.h"
@@ -68,7 +69,7 @@ void write_listing(Listing& l) {
   table::WorkArea& area = rt.tables.area();
   device::Device& dev = rt.device;
   ProposalFields& f = l.fields;
-  double T1 = 0, T2 = 0, T3 = 0;
+  CentSum T1, T2, T3;
   std::string ORCANT(f.orcamento());
   std::string COMPANT(f.composicao());
 
@@ -76,11 +77,11 @@ void write_listing(Listing& l) {
     if (l.LIN >= kPageFull) CABECALHO(l);
     if (f.orcamento() != ORCANT) {
       l.LIN += 1;
-      l.total(l.LIN, "TOTAL CATEGORIA  :", T1);
+      l.total(l.LIN, "TOTAL CATEGORIA  :", T1.value());
       l.LIN += 1;
-      l.total(l.LIN, "TOTAL ORCAM.:", T2);
-      T1 = 0;
-      T2 = 0;
+      l.total(l.LIN, "TOTAL ORCAM.:", T2.value());
+      T1 = {};
+      T2 = {};
       ORCANT.assign(f.orcamento());
       COMPANT.assign(f.composicao());
       CABECALHO(l);
@@ -88,9 +89,9 @@ void write_listing(Listing& l) {
     if (!same_category(COMPANT, f.composicao())) {
       l.LIN += 1;
       if (l.LIN >= kPageFull) CABECALHO(l);
-      l.total(l.LIN, "TOTAL CATEGORIA  :", T1);
+      l.total(l.LIN, "TOTAL CATEGORIA  :", T1.value());
       l.LIN += 2;
-      T1 = 0;
+      T1 = {};
       COMPANT.assign(f.composicao());
     }
     const int row = l.LIN;
@@ -108,22 +109,23 @@ void write_listing(Listing& l) {
     dev.out_pict(VALOR, l.money);
     const double TOTALCBDI = data::line_total(VALOR, QUANTIDADE, BDIN).total;
     l.amount(row, TOTALCBDI);
-    T1 += TOTALCBDI;
-    T2 += TOTALCBDI;
-    T3 += TOTALCBDI;
+    T1.add(TOTALCBDI);
+    T2.add(TOTALCBDI);
+    T3.add(TOTALCBDI);
     l.LIN += 1;
     area.skip(1);
+    if (rt.interrupted()) rt.check_interrupt();
   }
 
   l.LIN += 1;
   if (l.LIN >= kPageFull) CABECALHO(l);
-  l.total(l.LIN, "TOTAL CATEGORIA  :", T1);
+  l.total(l.LIN, "TOTAL CATEGORIA  :", T1.value());
   l.LIN += 2;
   if (l.LIN >= kPageFull) CABECALHO(l);
-  l.total(l.LIN, "TOTAL ORCAM.:", T2);
+  l.total(l.LIN, "TOTAL ORCAM.:", T2.value());
   l.LIN += 2;
   if (l.LIN >= kPageFull) CABECALHO(l);
-  l.total(l.LIN, "TOTAL GERAL :", T3);
+  l.total(l.LIN, "TOTAL GERAL :", T3.value());
 }
 
 // Steps 8 and 9 of the dialogue: true when the user answered S (or s).
@@ -140,7 +142,7 @@ bool confirmed(Runtime& rt) {
 }  // namespace
 
 void RELAT1(Runtime& rt) {
-  if (!open_report_proposal(rt)) return;
+  if (!open_report_proposal(rt) || !index_report_proposal(rt)) return;
   if (!confirmed(rt)) {
     clear_report_areas(rt);
     return;
@@ -155,7 +157,7 @@ void RELAT1(Runtime& rt) {
     Listing listing{rt, fields, 64, 1, text::dtoc(text::date_from_tm(rt.clock.local_now()), rt.settings.date_format)};
     write_listing(listing);
     CRIAWORD(rt, NOMEPROG);
-    if (const std::string notice = unreadable_notice(fields); !notice.empty()) report_notice(rt, notice);
+    if (const std::string notice = unreadable_notice(fields.unreadable()); !notice.empty()) report_notice(rt, notice);
   }
   clear_report_areas(rt);
   (void)rt.tables.close_all();  // the report changed nothing; the main loop reports close errors

@@ -30,7 +30,10 @@ bool open_report_proposal(Runtime& rt) {
     rt.keyboard.inkey(0);
     return false;
   }
-  if (!rt.tables.area().used()) return false;  // the open failed and the user went on
+  return rt.tables.area().used();  // not when the open failed and the user went on
+}
+
+bool index_report_proposal(Runtime& rt) {
   if (!data::build_report_index(rt).ok()) return false;
   rt.console.box(19, 0, 21, 79, 2);
   return true;

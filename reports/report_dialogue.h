@@ -8,13 +8,18 @@ namespace lb::reports {
 
 // Clears rows 4 to 24, asks "QUAL O ORCAMENTO? " at (10,10) with the number
 // field at (10,29), and for a number that is not six blanks opens
-// "D" + number + ".DBF" exclusively (ABRE), builds `indice` with the key
-// orcamento+nordem+composicao and draws the double frame (19,0)-(21,79).
+// "D" + number + ".DBF" exclusively (ABRE) in the current work area.
 // False when the operation is to end: a blank number (no message), a missing
 // file ("Arquivo de proposta inexistente!!!") or a file in use that the user
 // gave up on ("Arquivo sendo usado!!!!!"), each message at (20,3) followed by
 // a key wait.
 bool open_report_proposal(Runtime& rt);
+
+// Builds `indice` with the key orcamento+nordem+composicao (the table is
+// then on its first visible record) and draws the double frame
+// (19,0)-(21,79). False when the index could not be built (after the
+// default error handler).
+bool index_report_proposal(Runtime& rt);
 
 // Clears row 20 from column 3 to 75 and rows 5 to 18 from column 0 to 77,
 // leaving the cursor at (5,0).

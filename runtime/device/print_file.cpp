@@ -36,6 +36,7 @@ Status PrintFile::open(std::string_view name, const std::string& dir) {
   }
   fd_ = fd;
   buffer_.reserve(kBlock + 4096);
+  block_.reserve(kBlock + 4096);
   return {};
 }
 
@@ -44,20 +45,57 @@ void PrintFile::write(std::string_view bytes) {
   commit();
 }
 
-void PrintFile::flush() {
-  if (!error_ && fd_ >= 0 && !buffer_.empty()) {
-    const int err = platform::write_whole(fd_, buffer_);
-    if (err != 0) error_ = make_os_error(ErrorKind::Write, kOperation, name_, "cannot write the print file", err);
+void PrintFile::note_error(int err) {
+  if (err != 0 && !error_)
+    error_ = make_os_error(ErrorKind::Write, kOperation, name_, "cannot write the print file", err);
+}
+
+void PrintFile::write_blocks() {
+  std::unique_lock lock(mutex_);
+  while (true) {
+    changed_.wait(lock, [&] { return block_ready_ || stopping_; });
+    if (!block_ready_) return;
+    const bool failed = error_.has_value();
+    lock.unlock();
+    const int err = failed ? 0 : platform::write_whole(fd_, block_);
+    lock.lock();
+    note_error(err);
+    block_.clear();
+    block_ready_ = false;
+    changed_.notify_all();
   }
-  buffer_.clear();
+}
+
+void PrintFile::drain() {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [&] { return !block_ready_; });
+}
+
+void PrintFile::flush() {
+  if (fd_ < 0) return buffer_.clear();
+  if (!writer_.joinable()) writer_ = std::thread([this] { write_blocks(); });
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [&] { return !block_ready_; });
+  block_.swap(buffer_);
+  block_ready_ = true;
+  changed_.notify_all();
 }
 
 Status PrintFile::close() {
   if (fd_ < 0) return {};
-  flush();
-  if (::close(fd_) != 0 && !error_ && errno != EINTR) {
-    error_ = make_os_error(ErrorKind::Write, kOperation, name_, "cannot write the print file", errno);
+  if (writer_.joinable()) {
+    drain();
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    writer_.join();
+    stopping_ = false;
   }
+  if (!error_ && !buffer_.empty()) note_error(platform::write_whole(fd_, buffer_));
+  buffer_.clear();
+  if (::close(fd_) != 0 && errno != EINTR) note_error(errno);
   fd_ = -1;
   std::optional<Error> error = std::move(error_);
   error_.reset();

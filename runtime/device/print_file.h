@@ -1,11 +1,15 @@
 // The print file: created or truncated when opened, never appended to; the
-// bytes of device output are gathered in memory and written in large blocks,
-// and nothing is added when it is closed.
+// bytes of device output are gathered in memory and written in large blocks
+// by a writer thread while the next block fills, and nothing is added when
+// it is closed.
 #pragma once
 
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "runtime/core/status.h"
 
@@ -44,12 +48,25 @@ class PrintFile {
   static constexpr size_t kBlock = 1 << 20;
 
  private:
+  // Hands the full buffer to the writer thread (after the block before it is
+  // written) and goes on with an empty one.
   void flush();
+  // Waits until the writer thread has no block left.
+  void drain();
+  void write_blocks();
+  void note_error(int err);
 
   int fd_ = -1;
   std::string name_;
   std::string buffer_;
   std::optional<Error> error_;
+  // The block being written by the writer thread.
+  std::thread writer_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::string block_;
+  bool block_ready_ = false;
+  bool stopping_ = false;
 };
 
 }  // namespace lb::device

@@ -17,6 +17,10 @@ namespace {
 constexpr double kQuickLimit = 8.0e12;  // < 2^43
 constexpr double kHalfMargin = 0.01;
 constexpr int kMaxQuickDecimals = 4;
+constexpr char kPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
 
 bool quick_mask(std::string_view mask) {
   int points = 0;
@@ -51,6 +55,30 @@ NumericPicture::NumericPicture(std::string_view picture) : picture_(picture) {
   quick_ = !mask_.empty() && quick_mask(mask_) && quick_functions(p.functions) && decimals_ <= kMaxQuickDecimals &&
            static_cast<int>(mask_.size()) == width_;
   for (int i = 0; i < decimals_; ++i) scale_ *= 10;
+  if (!quick_) return;
+  const int int_end = point_ >= 0 ? point_ : width_;
+  for (int i = int_end - 1; i >= 0; --i) {
+    if (mask_[static_cast<size_t>(i)] != ',') integer_at_.push_back(i);
+  }
+  for (int i = int_end + 1; i < width_; ++i) {
+    if (mask_[static_cast<size_t>(i)] != ',') decimal_at_.push_back(i);
+  }
+  const char thousands = european_ ? '.' : ',';
+  for (int count = 0; count <= integer_places_; ++count) {
+    // A separator right of the first digit separates thousands; left of it,
+    // it repeats what is left of it: a blank.
+    const int first_digit = count > 0 ? integer_at_[static_cast<size_t>(count - 1)] : int_end;
+    std::string frame(static_cast<size_t>(width_), ' ');
+    for (int i = 0; i < width_; ++i) {
+      const char m = mask_[static_cast<size_t>(i)];
+      if (i == point_) {
+        frame[static_cast<size_t>(i)] = european_ ? ',' : '.';
+      } else if (m == ',' && i > first_digit) {
+        frame[static_cast<size_t>(i)] = thousands;
+      }
+    }
+    frames_.push_back(std::move(frame));
+  }
 }
 
 bool NumericPicture::format_quick(double value, char* out) const {
@@ -58,59 +86,35 @@ bool NumericPicture::format_quick(double value, char* out) const {
   const double scaled = std::fabs(value) * scale_;
   if (scaled >= kQuickLimit) return false;
   const double whole = std::floor(scaled);
-  if (std::fabs(scaled - whole - 0.5) < kHalfMargin) return false;
-  uint64_t m = static_cast<uint64_t>(scaled - whole > 0.5 ? whole + 1 : whole);
-  const bool negative = value < 0 && m != 0;
+  const double rest = scaled - whole;
+  if (rest > 0.5 - kHalfMargin && rest < 0.5 + kHalfMargin) return false;
+  uint64_t integer = static_cast<uint64_t>(rest > 0.5 ? whole + 1 : whole);
+  const bool negative = value < 0 && integer != 0;
 
-  // Integer digits ("0" below 1) and decimals of m.
-  uint64_t integer = m;
-  char frac[kMaxQuickDecimals];
-  for (int d = decimals_ - 1; d >= 0; --d) {
-    frac[d] = static_cast<char>('0' + integer % 10);
-    integer /= 10;
-  }
+  // The digits of the rounded value, least significant first, two at a time.
   char digits[24];
-  int count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + integer % 10);  // least significant first
-    integer /= 10;
-  } while (integer != 0);
-  // A mask without integer places shows only the decimals below 1.
-  if (integer_places_ == 0 && count == 1 && digits[0] == '0') count = 0;
-  if (count + (negative ? 1 : 0) > integer_places_) return false;  // asterisks: the general way
+  int n = 0;
+  while (integer >= 100) {
+    const char* pair = kPairs + 2 * (integer % 100);
+    integer /= 100;
+    digits[n++] = pair[1];
+    digits[n++] = pair[0];
+  }
+  digits[n++] = static_cast<char>('0' + integer % 10);
+  if (integer >= 10) digits[n++] = static_cast<char>('0' + integer / 10);
+  while (n < decimals_ + 1) digits[n++] = '0';  // "0" below 1, and leading zero decimals
 
-  const char decimal_mark = european_ ? ',' : '.';
-  const char thousands = european_ ? '.' : ',';
-  const int n = width_;
-  const int int_end = point_ >= 0 ? point_ : n;
-  int first_digit = -1;
-  int next = 0;
-  for (int i = int_end - 1; i >= 0; --i) {
-    const char c = mask_[static_cast<size_t>(i)];
-    if (c == ',') continue;
-    if (next < count) {
-      out[i] = digits[next++];
-      first_digit = i;
-    } else {
-      out[i] = ' ';
-    }
-  }
-  for (int i = 0; i < int_end; ++i) {
-    if (mask_[static_cast<size_t>(i)] != ',') continue;
-    out[i] = (first_digit >= 0 && first_digit < i) ? thousands : (i > 0 ? out[i - 1] : ' ');
-  }
-  if (negative) {
-    const int at = (first_digit >= 0 ? first_digit : int_end) - 1;
-    if (at >= 0) out[at] = '-';
-  }
-  if (point_ >= 0) {
-    out[point_] = decimal_mark;
-    int d = 0;
-    for (int i = point_ + 1; i < n; ++i) {
-      const char c = mask_[static_cast<size_t>(i)];
-      out[i] = c == ',' ? thousands : (c == '.' ? c : frac[d++]);
-    }
-  }
+  const int places = integer_places_;
+  int count = n - decimals_;
+  if (places == 0 && count == 1 && digits[decimals_] == '0') count = 0;
+  if (count + (negative ? 1 : 0) > places) return false;  // asterisks: the general way
+
+  std::memcpy(out, frames_[static_cast<size_t>(count)].data(), static_cast<size_t>(width_));
+  const int* const decimal_at = decimal_at_.data();
+  for (int d = 0; d < decimals_; ++d) out[decimal_at[decimals_ - 1 - d]] = digits[d];
+  const int* const integer_at = integer_at_.data();
+  for (int k = 0; k < count; ++k) out[integer_at[k]] = digits[decimals_ + k];
+  if (negative) out[(count > 0 ? integer_at[count - 1] : (point_ >= 0 ? point_ : width_)) - 1] = '-';
   return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lb::text {
 
@@ -35,6 +36,13 @@ class NumericPicture {
   int decimals_ = 0;
   int integer_places_ = 0;
   double scale_ = 1;  // 10^decimals_
+  // Where the quick way puts things: the place of each integer digit counted
+  // from the units, of each decimal, and the separators before and after the point.
+  std::vector<int> integer_at_;
+  std::vector<int> decimal_at_;
+  // The text around the digits for each number of integer digits: blanks
+  // before the first digit, separators after it, the decimal mark.
+  std::vector<std::string> frames_;
 };
 
 }  // namespace lb::text

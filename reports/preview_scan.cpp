@@ -1,0 +1,93 @@
+#include "reports/preview_scan.h"
+
+#include <algorithm>
+#include <future>
+#include <thread>
+
+#include "data/money.h"
+
+namespace lb::reports {
+namespace {
+
+// Below this many records one thread does it all.
+constexpr uint32_t kRecordsPerThread = 65536;
+constexpr unsigned kMaxThreads = 4;
+
+PreviewSums scan_range(const table::DbfTable& table, const FieldSet& f, bool skip_deleted,
+                       const std::vector<double>& only, uint32_t first, uint32_t last) {
+  PreviewSums s;
+  if (!only.empty()) {
+    for (double rate : only) s.rates.push_back({rate, {}});
+  }
+  auto number = [&](uint32_t recno, int field) {
+    double v = 0;
+    if (!field_number(table.field_bytes(recno, field), v)) s.unreadable.note(recno);
+    return v;
+  };
+  for (uint32_t r = first; r <= last; ++r) {
+    if (skip_deleted && table.deleted(r)) continue;
+    const double BDIN = number(r, f.bdin);
+    const data::LineTotal line = data::line_total(number(r, f.valor), number(r, f.quantidade), BDIN);
+    s.sem_bdi.add(line.sem_bdi);
+    s.bdi.add(line.bdi);
+    auto it = std::find_if(s.rates.begin(), s.rates.end(), [&](const RateSum& rs) { return rs.rate == BDIN; });
+    if (it != s.rates.end()) {
+      it->bdi.add(line.bdi);
+    } else if (only.empty() && s.rates.size() < kTrackedRates) {
+      s.rates.push_back({BDIN, {}});
+      s.rates.back().bdi.add(line.bdi);
+    } else {
+      s.untracked = true;
+    }
+  }
+  return s;
+}
+
+void merge(PreviewSums& into, const PreviewSums& part) {
+  into.sem_bdi.add(part.sem_bdi);
+  into.bdi.add(part.bdi);
+  into.unreadable.add(part.unreadable);
+  into.untracked = into.untracked || part.untracked;
+  for (const RateSum& rs : part.rates) {
+    auto it = std::find_if(into.rates.begin(), into.rates.end(), [&](const RateSum& x) { return x.rate == rs.rate; });
+    if (it != into.rates.end()) {
+      it->bdi.add(rs.bdi);
+    } else if (into.rates.size() < kTrackedRates) {
+      into.rates.push_back(rs);
+    } else {
+      into.untracked = true;
+    }
+  }
+}
+
+}  // namespace
+
+double PreviewSums::bdi_of(double rate) const {
+  for (const RateSum& rs : rates) {
+    if (rs.rate == rate) return rs.bdi.value();
+  }
+  return 0;
+}
+
+PreviewSums scan_preview(const table::DbfTable& table, const FieldSet& fields, bool skip_deleted,
+                         const std::vector<double>& only) {
+  const uint32_t n = table.record_count();
+  const unsigned cores = std::max(1u, std::min(kMaxThreads, std::thread::hardware_concurrency()));
+  const unsigned parts = std::max(1u, std::min<unsigned>(cores, n / kRecordsPerThread));
+  std::vector<std::future<PreviewSums>> others;
+  const uint32_t step = n / parts;
+  for (unsigned p = 1; p < parts; ++p) {
+    const uint32_t first = p * step + 1, last = p + 1 == parts ? n : (p + 1) * step;
+    others.push_back(std::async(std::launch::async, scan_range, std::cref(table), std::cref(fields), skip_deleted,
+                                std::cref(only), first, last));
+  }
+  PreviewSums sums = scan_range(table, fields, skip_deleted, only, 1, parts == 1 ? n : step);
+  for (auto& f : others) merge(sums, f.get());
+  if (!only.empty()) {
+    // Every part tracked the same rates in the same order.
+    sums.untracked = false;
+  }
+  return sums;
+}
+
+}  // namespace lb::reports

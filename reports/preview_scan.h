@@ -1,0 +1,42 @@
+// The money sums of the preview, taken in record order over the visible
+// lines by several threads at once: sums in whole cents do not depend on the
+// order of the additions, so they equal the sums in index order.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "reports/cent_sum.h"
+#include "reports/proposal_fields.h"
+#include "runtime/table/dbf_table.h"
+
+namespace lb::reports {
+
+// The BDI amounts of the lines of one contractor's rate.
+struct RateSum {
+  double rate = 0;
+  CentSum bdi;
+};
+
+struct PreviewSums {
+  CentSum sem_bdi;  // totals without BDI of every visible line
+  CentSum bdi;      // BDI amounts of every visible line
+  // The BDI amounts per distinct rate, for up to kTrackedRates rates (or for
+  // the rates asked for); `untracked` when a line had a rate left out.
+  std::vector<RateSum> rates;
+  bool untracked = false;
+  Unreadable unreadable;
+
+  // The BDI amounts of the lines of `rate`; 0 when the rate is not tracked.
+  double bdi_of(double rate) const;
+};
+
+inline constexpr size_t kTrackedRates = 64;
+
+// Sums records 1..record_count() of `table`, passing over deleted records
+// when `skip_deleted`. With `only` non-empty, only those rates are tracked.
+// The table is only read, so the scan may run while an index is built.
+PreviewSums scan_preview(const table::DbfTable& table, const FieldSet& fields, bool skip_deleted,
+                         const std::vector<double>& only = {});
+
+}  // namespace lb::reports
