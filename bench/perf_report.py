@@ -86,10 +86,12 @@ def main():
     w(f"- measured {machine.get('date', '?')}, commit {machine.get('commit', '?')}\n")
 
     w("## Whole steps in the real program\n")
-    startup = read(f"{results}/startup.txt").strip()
-    if startup:
-        w(f"Start-up to the first full frame, in a pseudo-terminal (`bench/startup_time.py`, 20 runs): {startup}.\n")
-    w("| Step | " + " | ".join(human(s) + " lines" for s in sizes) + " | Goal |")
+    m = re.search(r"runs (\d+)\s+min ([\d.]+) ms\s+median ([\d.]+) ms\s+max ([\d.]+) ms",
+                  read(f"{results}/startup.txt"))
+    if m:
+        w(f"Start-up to the first full frame, in a pseudo-terminal (`bench/startup_time.py`, {m.group(1)} runs, "
+          f"in an empty folder): median {m.group(3)} ms, min {m.group(2)} ms, max {m.group(4)} ms.\n")
+    w("| Step | " + " | ".join(human(s) + " lines" for s in sizes) + " | Goal at 1 million lines |")
     w("|---|" + "---|" * len(sizes) + "---|")
     for name, what, goal in STEPS:
         scenario = name.split("_")[0]
