@@ -117,6 +117,7 @@ TEST_P(JourneyTest, StartPricePreviewListHelpAndLeave) {
   EXPECT_EQ(j.text_at(16, 20, 19), "Total BDI (12.50): ");
   EXPECT_EQ(j.text_at(17, 20, 19), "Total BDIs       : ");
   EXPECT_EQ(j.text_at(18, 20, 19), "Total Geral      : ");
+  EXPECT_EQ(j.text_at(13, 39, 1), " ");
   const std::string preview_total = trimmed(j.text_at(18, 40, 26));
   EXPECT_NE(preview_total, "0,00");
   j.keys({"Enter"});
