@@ -37,6 +37,7 @@ bool ESCOLHEIMP(Runtime& rt, const std::string& NOMEPROG) {
   }
   rt.device.set_printer(true);
   rt.console.restore_screen(0, 0, 24, 79, TESCIMP);
+  rt.console.refresh();  // the notice stays in view while the listing is written
   return true;
 }
 

@@ -1,9 +1,17 @@
 #include "tests/e2e/journey.h"
 
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <regex>
 #include <sstream>
 #include <thread>
+
+#include "tests/interop/fixtures/external_tools.h"
 
 namespace lb::testing {
 namespace {
@@ -64,6 +72,38 @@ const std::vector<TerminalKind>& terminal_kinds() {
 void PrintTo(const TerminalKind& kind, std::ostream* os) {
   *os << kind.name << " (TERM " << kind.term << ", " << kind.width << "x" << kind.height
       << (kind.no_color ? ", NO_COLOR" : "") << ")";
+}
+
+bool fill_demo_folder(const ScratchDir& dir) {
+  const std::string data = std::string(LUMBRAVE_SOURCE_DIR) + "/scripts/demo-data/";
+  for (const std::string name : {"DA12305", "DB20412"}) {
+    std::string csv = name;
+    for (char& c : csv) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const auto made = interop::run_command(
+        {interop::built_tool("mkproposal"), dir.file(name + ".DBF"), data + csv + ".csv", "--extra", "DESCRICAO:C:45"},
+        true);
+    EXPECT_EQ(made.status, 0) << made.out;
+    if (made.status != 0) return false;
+  }
+  dir.write("AJUDA.TXT", read_file(data + "AJUDA.TXT"));
+  return true;
+}
+
+FakeOpener::FakeOpener() {
+  dir.write("xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + dir.file("args") + "'\ncp \"$1\" '" +
+                            dir.file("opened.DOC") + "'\n");
+  ::chmod(dir.file("xdg-open").c_str(), 0755);
+}
+
+std::string checked_records(const std::string& table) {
+  const auto r = interop::run_command({interop::system_python(), interop::shared_tool("dbf_check.py"), table});
+  return r.status == 0 ? r.out : std::string();
+}
+
+std::string trimmed(const std::string& s) {
+  const size_t a = s.find_first_not_of(' ');
+  if (a == std::string::npos) return "";
+  return s.substr(a, s.find_last_not_of(' ') - a + 1);
 }
 
 std::string built_program() {
@@ -147,6 +187,23 @@ bool Journey::shows_colour() const {
     }
   }
   return false;
+}
+
+int Journey::program_pid() const {
+  const std::string shell = tmux_.tmux("list-panes -t e2e -F '#{pane_pid}'");
+  if (shell.empty()) return -1;
+  const std::string command = "pgrep -P " + std::to_string(std::stoi(shell)) + " lumbrave";
+  FILE* p = ::popen(command.c_str(), "r");
+  if (p == nullptr) return -1;
+  int pid = -1;
+  if (std::fscanf(p, "%d", &pid) != 1) pid = -1;
+  ::pclose(p);
+  return pid;
+}
+
+bool Journey::signal(int number) const {
+  const int pid = program_pid();
+  return pid > 0 && ::kill(pid, number) == 0;
 }
 
 int Journey::wait_exit(double seconds) {

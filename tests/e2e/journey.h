@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/e2e/tmux_session.h"
+#include "tests/support/scratch_dir.h"
 
 namespace lb::testing {
 
@@ -27,6 +28,25 @@ const std::vector<TerminalKind>& terminal_kinds();
 
 // The program built beside the tests.
 std::string built_program();
+
+// Fills `dir` as scripts/demo fills demo/: DA12305.DBF and DB20412.DBF made
+// by mkproposal from scripts/demo-data, and the help text. False (with a
+// test failure) when mkproposal fails.
+bool fill_demo_folder(const ScratchDir& dir);
+
+// A document opener for the journeys: an xdg-open that keeps its arguments
+// in dir/args and a copy of the document in dir/opened.DOC, and returns 0.
+struct FakeOpener {
+  FakeOpener();
+  ScratchDir dir;
+};
+
+// A table as the independent checker reads it, its records one a line; empty
+// when the checker refuses the table.
+std::string checked_records(const std::string& table);
+
+// Text without the blanks around it.
+std::string trimmed(const std::string& s);
 
 class Journey {
  public:
@@ -55,6 +75,13 @@ class Journey {
   // Whether any cell of the window is drawn with a colour (SGR 30-37, 40-47,
   // 90-97, 100-107, 38 or 48).
   bool shows_colour() const;
+
+  // The program's process id (the child of the window's shell), or -1.
+  int program_pid() const;
+  // Sends a signal to the program; false when it is not running.
+  bool signal(int number) const;
+  // Resizes the window; the canvas is found again by locate_canvas().
+  void resize(int width, int height) { tmux_.resize(width, height); }
 
   // Waits for the program to end; its exit status, or -1 when it did not end.
   int wait_exit(double seconds = 10);

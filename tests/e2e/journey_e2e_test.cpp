@@ -18,44 +18,12 @@ namespace {
 using testing::Journey;
 using testing::TerminalKind;
 
-// The demo folder as scripts/demo fills it.
-void fill_demo_folder(const testing::ScratchDir& dir) {
-  const std::string data = std::string(LUMBRAVE_SOURCE_DIR) + "/scripts/demo-data/";
-  for (const char* name : {"DA12305", "DB20412"}) {
-    std::string csv = name;
-    for (char& c : csv) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    const auto made = interop::run_command({interop::built_tool("mkproposal"), dir.file(std::string(name) + ".DBF"),
-                                            data + csv + ".csv", "--extra", "DESCRICAO:C:45"},
-                                           true);
-    ASSERT_EQ(made.status, 0) << made.out;
-  }
-  dir.write("AJUDA.TXT", testing::read_file(data + "AJUDA.TXT"));
-}
-
-// A table as the independent checker reads it: its records, one a line;
-// empty when the checker refuses the table.
-std::string checked_records(const std::string& table) {
-  const auto r = interop::run_command({interop::system_python(), interop::shared_tool("dbf_check.py"), table});
-  return r.status == 0 ? r.out : std::string();
-}
-
-// Text without the blanks around it.
-std::string trimmed(const std::string& s) {
-  const size_t a = s.find_first_not_of(' ');
-  if (a == std::string::npos) return "";
-  return s.substr(a, s.find_last_not_of(' ') - a + 1);
-}
-
 class JourneyTest : public ::testing::TestWithParam<TerminalKind> {
  protected:
   void SetUp() override {
     if (!testing::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
     if (access(testing::built_program().c_str(), X_OK) != 0) GTEST_SKIP() << "program not built";
-    fill_demo_folder(dir_);
-    // The document opener: keeps what it was given and returns at once.
-    bin_.write("xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + bin_.file("args") + "'\ncp \"$1\" '" +
-                               bin_.file("opened.DOC") + "'\n");
-    ::chmod(bin_.file("xdg-open").c_str(), 0755);
+    testing::fill_demo_folder(dir_);
   }
 
   // F1 where a widget waits: the help panel with the demo help text, then
@@ -71,12 +39,13 @@ class JourneyTest : public ::testing::TestWithParam<TerminalKind> {
     EXPECT_EQ(j.row(23), before);
   }
 
-  testing::ScratchDir dir_, bin_;
+  testing::ScratchDir dir_;
+  testing::FakeOpener bin_;
 };
 
 TEST_P(JourneyTest, StartPricePreviewListHelpAndLeave) {
   const TerminalKind& kind = GetParam();
-  Journey j(kind, dir_.path(), "", bin_.path());
+  Journey j(kind, dir_.path(), "", bin_.dir.path());
   ASSERT_TRUE(j.started());
   ASSERT_TRUE(j.wait_for("ENTRADA DE PRECO NO ORCAMENTO")) << j.dump();
   ASSERT_TRUE(j.locate_canvas()) << j.dump();
@@ -104,7 +73,7 @@ TEST_P(JourneyTest, StartPricePreviewListHelpAndLeave) {
   ASSERT_TRUE(j.wait_for("ENTRADA DE PRECO NO ORCAMENTO")) << j.dump();
 
   // The preview of the priced proposal: three groups of the contractor's rates.
-  const std::string priced_before = checked_records(dir_.file("DB20412.DBF"));
+  const std::string priced_before = testing::checked_records(dir_.file("DB20412.DBF"));
   ASSERT_FALSE(priced_before.empty());
   j.keys({"P"});
   ASSERT_TRUE(j.wait_for("QUAL O ORCAMENTO?")) << j.dump();
@@ -118,7 +87,7 @@ TEST_P(JourneyTest, StartPricePreviewListHelpAndLeave) {
   EXPECT_EQ(j.text_at(17, 20, 19), "Total BDIs       : ");
   EXPECT_EQ(j.text_at(18, 20, 19), "Total Geral      : ");
   EXPECT_EQ(j.text_at(13, 39, 1), " ");
-  const std::string preview_total = trimmed(j.text_at(18, 40, 26));
+  const std::string preview_total = testing::trimmed(j.text_at(18, 40, 26));
   EXPECT_NE(preview_total, "0,00");
   j.keys({"Enter"});
   ASSERT_TRUE(j.wait_for("MENSAGEM:")) << j.dump();
@@ -132,14 +101,14 @@ TEST_P(JourneyTest, StartPricePreviewListHelpAndLeave) {
   j.type("S");
   ASSERT_TRUE(j.wait_for("MENSAGEM:")) << j.dump();
   EXPECT_EQ(j.text_at(23, 18, 15), "EMITE RELATORIO") << j.dump();
-  EXPECT_EQ(testing::read_file(bin_.file("args")), "relat1.DOC\n") << "the opener's arguments";
+  EXPECT_EQ(testing::read_file(bin_.dir.file("args")), "relat1.DOC\n") << "the opener's arguments";
   const std::string document = testing::read_file(dir_.file("relat1.DOC"));
-  EXPECT_EQ(testing::read_file(bin_.file("opened.DOC")), document) << "the opener got another file";
+  EXPECT_EQ(testing::read_file(bin_.dir.file("opened.DOC")), document) << "the opener got another file";
   EXPECT_FALSE(dir_.exists("relat1.TXT"));
   const size_t grand = document.rfind("TOTAL GERAL :");
   ASSERT_NE(grand, std::string::npos);
-  EXPECT_EQ(trimmed(document.substr(grand + 27)), preview_total) << "the listing and the preview disagree";
-  EXPECT_EQ(checked_records(dir_.file("DB20412.DBF")), priced_before) << "a report changed the proposal";
+  EXPECT_EQ(testing::trimmed(document.substr(grand + 27)), preview_total) << "the listing and the preview disagree";
+  EXPECT_EQ(testing::checked_records(dir_.file("DB20412.DBF")), priced_before) << "a report changed the proposal";
 
   // Esc asks, S leaves.
   j.keys({"Escape"});
@@ -151,7 +120,7 @@ TEST_P(JourneyTest, StartPricePreviewListHelpAndLeave) {
   EXPECT_EQ(j.wait_exit(), 0) << j.dump();
   EXPECT_TRUE(j.terminal_restored()) << j.dump();
   EXPECT_EQ(testing::read_file(dir_.file("CORES.MEM")).size(), 411u);
-  EXPECT_FALSE(checked_records(dir_.file("DA12305.DBF")).empty());
+  EXPECT_FALSE(testing::checked_records(dir_.file("DA12305.DBF")).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, JourneyTest, ::testing::ValuesIn(testing::terminal_kinds()),

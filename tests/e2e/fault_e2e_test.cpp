@@ -1,0 +1,345 @@
+// Faults met by the real program in a real terminal: signals while the
+// listing is written, a terminal resized during each operation or smaller
+// than 80x25, a read-only folder, the proposal held by another process, a
+// damaged proposal, a damaged colour file and a full disk under the listing.
+// Each ends with a clear message or a clean end, and no file damaged.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/e2e/journey.h"
+#include "tests/interop/fixtures/external_tools.h"
+#include "tests/interop/fixtures/fault_support.h"
+#include "tests/support/other_process_lock.h"
+#include "tests/support/scratch_dir.h"
+
+namespace lb {
+namespace {
+
+using testing::Journey;
+using testing::TerminalKind;
+
+const TerminalKind kXterm{"Xterm80x25", 80, 25, "xterm-256color", false};
+
+bool can_run() {
+  return testing::TmuxSession::available() && access(testing::built_program().c_str(), X_OK) == 0;
+}
+
+// The 25 canvas rows.
+std::vector<std::string> canvas(const Journey& j) {
+  std::vector<std::string> rows;
+  for (int r = 0; r < 25; ++r) rows.push_back(j.row(r));
+  return rows;
+}
+
+std::string joined(const std::vector<std::string>& rows) {
+  std::string out;
+  for (const auto& r : rows) out += r + "\n";
+  return out;
+}
+
+// A larger window shows the same screen centred; a smaller one the notice;
+// back at 80x25 the screen is as it was, and the program goes on.
+void resize_round_trip(Journey& j, const std::string& where) {
+  SCOPED_TRACE("resized in " + where);
+  const auto before = canvas(j);
+  j.resize(110, 35);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(j.locate_canvas()) << j.dump();
+  EXPECT_EQ(joined(canvas(j)), joined(before)) << "not the same screen in 110x35";
+  j.resize(70, 20);
+  ASSERT_TRUE(j.wait_for("Terminal pequeno demais", 5)) << j.dump();
+  j.resize(80, 25);
+  ASSERT_TRUE(j.wait_gone("Terminal pequeno demais", 5)) << j.dump();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_TRUE(j.locate_canvas()) << j.dump();
+  EXPECT_EQ(joined(canvas(j)), joined(before)) << "not repainted as it was";
+}
+
+TEST(FaultEndToEnd, TerminalResizedDuringEachOperation) {
+  if (!can_run()) GTEST_SKIP() << "tmux or the program is missing";
+  testing::ScratchDir dir;
+  testing::FakeOpener opener;
+  ASSERT_TRUE(testing::fill_demo_folder(dir));
+  Journey j(kXterm, dir.path(), "", opener.dir.path());
+  ASSERT_TRUE(j.wait_for("ENTRADA DE PRECO NO ORCAMENTO")) << j.dump();
+  ASSERT_TRUE(j.locate_canvas());
+  resize_round_trip(j, "the main menu");
+
+  j.keys({"P"});
+  ASSERT_TRUE(j.wait_for("QUAL O ORCAMENTO?")) << j.dump();
+  resize_round_trip(j, "the preview's number field");
+  j.type("B20412");
+  ASSERT_TRUE(j.wait_for("APERTE UMA TECLA PRA SAIR")) << j.dump();
+  resize_round_trip(j, "the preview's totals");
+  j.keys({"Enter"});
+  ASSERT_TRUE(j.wait_for("MENSAGEM:")) << j.dump();
+
+  j.keys({"R"});
+  ASSERT_TRUE(j.wait_for("QUAL O ORCAMENTO?")) << j.dump();
+  j.type("B20412");
+  ASSERT_TRUE(j.wait_for("Imprime <S> p/continuar...")) << j.dump();
+  resize_round_trip(j, "the listing's confirmation");
+  j.type("S");
+  ASSERT_TRUE(j.wait_for("MENSAGEM:")) << j.dump();
+  EXPECT_TRUE(dir.exists("relat1.DOC"));
+
+  j.keys({"Escape"});
+  ASSERT_TRUE(j.wait_for("Abandona o sistema?")) << j.dump();
+  resize_round_trip(j, "the confirmation dialog");
+  j.keys({"S"});
+  EXPECT_EQ(j.wait_exit(), 0) << j.dump();
+  EXPECT_TRUE(j.terminal_restored());
+}
+
+TEST(FaultEndToEnd, StartedInATerminalSmallerThan80x25) {
+  if (!can_run()) GTEST_SKIP() << "tmux or the program is missing";
+  testing::ScratchDir dir;
+  const TerminalKind small{"Small", 72, 20, "xterm-256color", false};
+  Journey j(small, dir.path());
+  ASSERT_TRUE(j.wait_for("Terminal pequeno demais: precisa de 80x25, tem 72x20")) << j.dump();
+  j.resize(80, 25);
+  ASSERT_TRUE(j.wait_for("ENTRADA DE PRECO NO ORCAMENTO")) << j.dump();
+  ASSERT_TRUE(j.locate_canvas()) << j.dump();
+  EXPECT_EQ(j.text_at(7, 6, 11), "ENTRADA    ");
+  j.keys({"Escape"});
+  ASSERT_TRUE(j.wait_for("Abandona o sistema?")) << j.dump();
+  j.keys({"S"});
+  EXPECT_EQ(j.wait_exit(), 0) << j.dump();
+  EXPECT_TRUE(j.terminal_restored());
+}
+
+// Another process holds the proposal: the retry prompt; N gives the
+// operation's message; S after the other process let go opens it.
+TEST(FaultEndToEnd, ProposalHeldByAnotherProcess) {
+  if (!can_run()) GTEST_SKIP() << "tmux or the program is missing";
+  testing::ScratchDir dir;
+  ASSERT_TRUE(testing::fill_demo_folder(dir));
+  Journey j(kXterm, dir.path());
+  ASSERT_TRUE(j.wait_for("ENTRADA DE PRECO NO ORCAMENTO")) << j.dump();
+  ASSERT_TRUE(j.locate_canvas());
+  auto holder = std::make_unique<testing::OtherProcessHolding>(dir.file("DB20412.DBF"), testing::LockKind::Both);
+  ASSERT_TRUE(holder->held());
+
+  j.keys({"P"});
+  ASSERT_TRUE(j.wait_for("QUAL O ORCAMENTO?")) << j.dump();
+  j.type("B20412");
+  ASSERT_TRUE(j.wait_for("Arquivo sendo usado. Repete (S/N)?")) << j.dump();
+  EXPECT_EQ(j.text_at(23, 11, 35), "Arquivo sendo usado. Repete (S/N)? ");
+  j.type("N");
+  ASSERT_TRUE(j.wait_for("Arquivo sendo usado!!!!!")) << j.dump();
+  EXPECT_EQ(j.text_at(20, 3, 24), "Arquivo sendo usado!!!!!");
+  j.keys({"Enter"});
+  ASSERT_TRUE(j.wait_for("MENSAGEM:")) << j.dump();
+
+  j.keys({"P"});
+  ASSERT_TRUE(j.wait_for("QUAL O ORCAMENTO?")) << j.dump();
+  j.type("B20412");
+  ASSERT_TRUE(j.wait_for("Arquivo sendo usado. Repete (S/N)?")) << j.dump();
+  holder.reset();  // the other process lets go
+  j.type("S");
+  ASSERT_TRUE(j.wait_for("APERTE UMA TECLA PRA SAIR")) << j.dump();
+  EXPECT_EQ(j.text_at(13, 20, 19), "Total sem BDI    : ");
+  j.keys({"Enter"});
+  ASSERT_TRUE(j.wait_for("MENSAGEM:")) << j.dump();
+  j.keys({"S"});
+  EXPECT_EQ(j.wait_exit(), 0) << j.dump();
+}
+
+// A damaged proposal: the error alert names the file; Default goes back to
+// the menu and the file is left as it was.
+TEST(FaultEndToEnd, DamagedProposal) {
+  if (!can_run()) GTEST_SKIP() << "tmux or the program is missing";
+  struct Case {
+    const char* name;
+    size_t keep;  // bytes kept of the file (0: all)
+    size_t at;    // a byte changed
+    unsigned char value;
+  };
+  const Case kCases[] = {
+      {"cut in the middle of a record", 20000, 0, 0},
+      {"header length past the end", 0, 8, 0xFF},
+      {"record count lying", 0, 7, 0x7F},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    testing::ScratchDir dir;
+    ASSERT_TRUE(testing::fill_demo_folder(dir));
+    std::string bytes = dir.read("DB20412.DBF");
+    if (c.keep) bytes.resize(c.keep);
+    if (c.at) bytes[c.at] = static_cast<char>(c.value);
+    dir.write("DB20412.DBF", bytes);
+    Journey j(kXterm, dir.path());
+    ASSERT_TRUE(j.wait_for("ENTRADA DE PRECO NO ORCAMENTO")) << j.dump();
+    j.keys({"P"});
+    ASSERT_TRUE(j.wait_for("QUAL O ORCAMENTO?")) << j.dump();
+    j.type("B20412");
+    ASSERT_TRUE(j.wait_for("DB20412.DBF")) << "no message names the file\n" << j.dump();
+    ASSERT_TRUE(j.wait_for("Quit")) << j.dump();
+    const bool can_default = j.wait_for("Default", 1);
+    j.type(can_default ? "D" : "Q");
+    if (can_default) {
+      ASSERT_TRUE(j.wait_for("MENSAGEM:")) << j.dump();
+      j.keys({"S"});
+      EXPECT_EQ(j.wait_exit(), 0) << j.dump();
+    } else {
+      EXPECT_EQ(j.wait_exit(), 1) << j.dump();
+    }
+    EXPECT_TRUE(j.terminal_restored());
+    EXPECT_EQ(dir.read("DB20412.DBF"), bytes) << "the damaged file was changed";
+  }
+}
+
+// A damaged colour file is restored as far as it goes and never rewritten.
+TEST(FaultEndToEnd, DamagedColourFile) {
+  if (!can_run()) GTEST_SKIP() << "tmux or the program is missing";
+  std::string garbage;
+  for (int i = 0; i < 700; ++i) garbage += static_cast<char>((i * 37 + 11) % 256);
+  std::string cut(64, '\0');
+  cut.replace(0, 7, "C_AVISO");
+  cut[11] = static_cast<char>(0xC3);
+  cut[16] = static_cast<char>(200);  // a value longer than the file
+  const std::string kFiles[] = {garbage, cut, std::string(5, '\x1a')};
+  for (const std::string& colours : kFiles) {
+    testing::ScratchDir dir;
+    dir.write("CORES.MEM", colours);
+    Journey j(kXterm, dir.path());
+    ASSERT_TRUE(j.wait_for("ENTRADA DE PRECO NO ORCAMENTO")) << j.dump();
+    ASSERT_TRUE(j.locate_canvas()) << j.dump();
+    EXPECT_EQ(j.text_at(7, 6, 11), "ENTRADA    ");
+    j.keys({"Escape"});
+    ASSERT_TRUE(j.wait_for("Abandona o sistema?")) << j.dump();
+    j.keys({"S"});
+    EXPECT_EQ(j.wait_exit(), 0) << j.dump();
+    EXPECT_EQ(dir.read("CORES.MEM"), colours) << "the colour file was rewritten";
+  }
+}
+
+// The folder on a read-only file system: the colour file cannot be created,
+// the proposal cannot be opened for writing; each is an alert, and Default
+// goes on.
+TEST(FaultEndToEnd, ReadOnlyDemoFolder) {
+  if (!can_run()) GTEST_SKIP() << "tmux or the program is missing";
+  testing::ScratchDir scratch;
+  interop::ScopedTmpfs fs(scratch.file("demo"), 8 << 20);
+  if (!fs.mounted()) GTEST_SKIP() << fs.why();
+  const std::string demo = scratch.file("demo");
+  testing::ScratchDir made;
+  ASSERT_TRUE(testing::fill_demo_folder(made));
+  for (const char* name : {"DA12305.DBF", "DB20412.DBF", "AJUDA.TXT"})
+    ASSERT_EQ(interop::run_command({"cp", made.file(name), demo + "/" + name}).status, 0);
+  if (!fs.make_read_only()) GTEST_SKIP() << fs.why();
+
+  Journey j(kXterm, demo);
+  ASSERT_TRUE(j.wait_for("CORES.MEM")) << "no message about the colour file\n" << j.dump();
+  ASSERT_TRUE(j.wait_for("Default")) << j.dump();
+  j.type("D");
+  ASSERT_TRUE(j.wait_for("ENTRADA DE PRECO NO ORCAMENTO")) << j.dump();
+  j.keys({"P"});
+  ASSERT_TRUE(j.wait_for("QUAL O ORCAMENTO?")) << j.dump();
+  j.type("B20412");
+  ASSERT_TRUE(j.wait_for("Read-only file")) << j.dump();
+  ASSERT_TRUE(j.wait_for("DB20412.DBF")) << j.dump();
+  j.type("D");
+  ASSERT_TRUE(j.wait_for("MOSTRA PREVIA DO ORCAMENTO")) << j.dump();
+  j.keys({"Escape"});
+  ASSERT_TRUE(j.wait_for("Abandona o sistema?")) << j.dump();
+  j.keys({"S"});
+  EXPECT_EQ(j.wait_exit(), 0) << j.dump();
+  EXPECT_EQ(testing::read_file(demo + "/DB20412.DBF"), made.read("DB20412.DBF"));
+}
+
+// The disk fills while the listing is written: the write error alert, then
+// the listing is said to be incomplete; the proposal and its index are sound.
+TEST(FaultEndToEnd, DiskFullWhileTheListingIsWritten) {
+  if (!can_run()) GTEST_SKIP() << "tmux or the program is missing";
+  testing::ScratchDir scratch;
+  interop::ScopedTmpfs fs(scratch.file("obra"), 1500 * 1000);
+  if (!fs.mounted()) GTEST_SKIP() << fs.why();
+  const std::string obra = scratch.file("obra");
+  const auto made =
+      interop::run_command({interop::built_tool("mkproposal"), obra + "/DP00001.DBF", "--generate", "10000"}, true);
+  ASSERT_EQ(made.status, 0) << made.out;
+  const std::string table = testing::read_file(obra + "/DP00001.DBF");
+  testing::FakeOpener opener;
+
+  Journey j(kXterm, obra, "", opener.dir.path());
+  ASSERT_TRUE(j.wait_for("ENTRADA DE PRECO NO ORCAMENTO")) << j.dump();
+  j.keys({"R"});
+  ASSERT_TRUE(j.wait_for("QUAL O ORCAMENTO?")) << j.dump();
+  j.type("P00001");
+  ASSERT_TRUE(j.wait_for("Imprime <S> p/continuar...")) << j.dump();
+  j.type("S");
+  ASSERT_TRUE(j.wait_for("No space left on device")) << j.dump();
+  ASSERT_TRUE(j.wait_for("relat1.TXT")) << j.dump();
+  j.type("D");
+  ASSERT_TRUE(j.wait_for("a listagem esta incompleta")) << j.dump();
+  j.keys({"Enter"});
+  ASSERT_TRUE(j.wait_for("MENSAGEM:")) << j.dump();
+  j.keys({"S"});
+  EXPECT_EQ(j.wait_exit(), 0) << j.dump();
+  EXPECT_FALSE(interop::path_exists(opener.dir.file("args"))) << "an incomplete listing was handed over";
+  EXPECT_EQ(testing::read_file(obra + "/DP00001.DBF").substr(4), table.substr(4));
+  EXPECT_FALSE(testing::checked_records(obra + "/DP00001.DBF").empty());
+  const auto walk = interop::run_command({interop::system_python(), interop::shared_tool("ntx_walk.py"),
+                                          obra + "/indice.ntx", "--dbf", obra + "/DP00001.DBF"});
+  EXPECT_EQ(walk.status, 0) << "the report's index is not sound";
+}
+
+// SIGINT, SIGTERM and SIGHUP while a long listing is written: the run ends
+// with 128 plus the signal, the terminal given back, the proposal closed as
+// at a normal end and no temporary file left.
+TEST(FaultEndToEnd, SignalsWhileTheListingIsWritten) {
+  if (!can_run()) GTEST_SKIP() << "tmux or the program is missing";
+  testing::ScratchDir source;
+  const auto made = interop::run_command(
+      {interop::built_tool("mkproposal"), source.file("DP00050.DBF"), "--generate", "300000", "--seed", "3"}, true);
+  ASSERT_EQ(made.status, 0) << made.out;
+  const std::string table = source.read("DP00050.DBF");
+  std::string checked;
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(sig));
+    testing::ScratchDir dir;
+    testing::FakeOpener opener;
+    dir.write("DP00050.DBF", table);
+    Journey j(kXterm, dir.path(), "", opener.dir.path());
+    ASSERT_TRUE(j.wait_for("ENTRADA DE PRECO NO ORCAMENTO")) << j.dump();
+    j.keys({"R"});
+    ASSERT_TRUE(j.wait_for("QUAL O ORCAMENTO?")) << j.dump();
+    j.type("P00050");
+    ASSERT_TRUE(j.wait_for("Imprime <S> p/continuar...", 20)) << j.dump();
+    j.type("S");
+    ASSERT_TRUE(j.wait_for("Aguarde...Gerando Relatorio")) << "the notice is not shown while the listing is written";
+    ASSERT_TRUE(j.signal(sig));
+    EXPECT_EQ(j.wait_exit(20), 128 + sig) << j.dump();
+    EXPECT_TRUE(j.terminal_restored()) << j.dump();
+    const std::string after = dir.read("DP00050.DBF");
+    EXPECT_EQ(after.substr(4), table.substr(4)) << "the listing changed the proposal";
+    // The checker takes seconds on this table: it reads the first case's
+    // result, and the others must be that table byte for byte.
+    if (checked.empty()) {
+      EXPECT_EQ(interop::run_command({interop::system_python(), interop::shared_tool("dbf_check.py"),
+                                      dir.file("DP00050.DBF"), "--quiet"})
+                    .status,
+                0);
+      checked = after;
+    } else {
+      EXPECT_TRUE(after == checked) << "closed differently from the first case";
+    }
+    for (const std::string& name : interop::folder_names(dir.path()))
+      EXPECT_TRUE(name == "DP00050.DBF" || name == "CORES.MEM" || name == "indice.ntx" || name == "relat1.TXT" ||
+                  name == "relat1.DOC")
+          << "left behind: " << name;
+  }
+}
+
+}  // namespace
+}  // namespace lb
