@@ -57,14 +57,14 @@ bool proposal_fields(Runtime& rt, ProposalFields& f) {
   return true;
 }
 
+// Tells, at (20,3), how many rates could not be read, and waits for a key.
 void report_damaged(Runtime& rt, const DamagedNumbers& damaged) {
   if (damaged.count == 0) return;
-  std::string detail =
-      "record " + std::to_string(damaged.first_recno) + ": field " + damaged.first_field + " holds no number";
-  if (damaged.count > 1) detail += " (" + std::to_string(damaged.count - 1) + " more such fields)";
-  detail += "; a record whose BDI is unreadable keeps its BDIN";
-  rt.raise(make_error(ErrorKind::Corrupt, "ANEXOD", rt.tables.area().table().path(), detail,
-                      /*can_retry=*/false, /*can_default=*/true));
+  const char* what = damaged.first_field == "BDI" ? ": BDI ilegivel fica fora dos grupos" : ": BDIN ilegivel vale 0";
+  rt.console.say(20, 3,
+                 std::to_string(damaged.count) + " campo(s) sem numero (registro " +
+                     std::to_string(damaged.first_recno) + ")" + what);
+  rt.keyboard.inkey(0);
 }
 
 // Asks the equivalent of one group at (LINT,27); false when it is above the

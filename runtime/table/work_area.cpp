@@ -506,6 +506,7 @@ bool WorkArea::seek(std::string_view key) {
 
 bool WorkArea::rlock() {
   if (!used()) return false;
+  if (lock_holder_ && !eof_ && lock_holder_(recno_)) return false;
   // Exclusive open: nothing to lock, any earlier lock is let go.
   locked_ = eof_ ? 0 : recno_;
   return true;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -136,6 +137,10 @@ class WorkArea {
   // RLOCK: locks the current record, releasing any other lock of the area.
   // On an exclusive open it succeeds at once. False on an unused area.
   bool rlock();
+  // Stands for another program holding record locks, as on a shared open
+  // (headless tests; an exclusive open has no other holder): RLOCK of a
+  // record for which `held` answers true fails. Empty: no such holder.
+  void set_lock_holder(std::function<bool(uint32_t recno)> held) { lock_holder_ = std::move(held); }
   void unlock() { locked_ = 0; }
 
   // APPEND BLANK: appends a blank record, which becomes the current one;
@@ -188,6 +193,7 @@ class WorkArea {
   bool found_ = false;
   bool neterr_ = false;
   uint32_t locked_ = 0;
+  std::function<bool(uint32_t)> lock_holder_;
 };
 
 }  // namespace lb::table

@@ -33,7 +33,10 @@ struct ImageLayout {
 inline ImageLayout image_layout(const std::string& image) {
   ImageLayout l;
   if (image.size() < 32) return l;
-  auto u16 = [&](size_t at) { return static_cast<size_t>(static_cast<uint8_t>(image[at])) | static_cast<size_t>(static_cast<uint8_t>(image[at + 1])) << 8; };
+  auto u16 = [&](size_t at) {
+    return static_cast<size_t>(static_cast<uint8_t>(image[at])) |
+           static_cast<size_t>(static_cast<uint8_t>(image[at + 1])) << 8;
+  };
   l.count = u16(4) | u16(6) << 16;
   l.header = u16(8);
   l.record = u16(10);
@@ -92,13 +95,14 @@ struct Line {
 
 class EntryRig : public ProgramHarness {
  public:
+  explicit EntryRig(bool color = true) : ProgramHarness(color) {}
   // Makes `name` (e.g. DA12305.DBF) from the lines with build/mkproposal,
   // extra options passed on (field widths), and keeps its bytes as `before`.
   void proposal(const std::string& name, const std::vector<Line>& lines, std::vector<std::string> options = {}) {
     std::string csv = "ORCAMENTO,NORDEM,COMPOSICAO,UNIDADE,QUANTIDADE,VALOR,BDI,BDIN\n";
     for (const Line& l : lines)
-      csv += l.orcamento + "," + l.nordem + "," + l.composicao + "," + l.unidade + "," + l.quantidade + "," +
-             l.valor + "," + l.bdi + "," + l.bdin + "\n";
+      csv += l.orcamento + "," + l.nordem + "," + l.composicao + "," + l.unidade + "," + l.quantidade + "," + l.valor +
+             "," + l.bdi + "," + l.bdin + "\n";
     dir().write("lines.csv", csv);
     std::vector<std::string> cmd = {interop::built_tool("mkproposal"), dir().file(name), dir().file("lines.csv")};
     cmd.insert(cmd.end(), options.begin(), options.end());
