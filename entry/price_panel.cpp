@@ -23,22 +23,18 @@ void draw_list_screen(Runtime& rt) {
   con.box(1, 1, 23, 28, 1);
 }
 
-// A field of the current record; at end of file or for a missing field, its
-// blank value. A numeric field that holds no number is reported (the user
-// may go on with 0).
-Value record_value(Runtime& rt, std::string_view name) {
+// A field of the current record; at end of file, or for a missing field,
+// its blank value. A numeric field that holds no number gives 0 and is
+// counted in `unreadable`.
+Value record_value(Runtime& rt, std::string_view name, int& unreadable) {
   table::WorkArea& area = rt.tables.area();
-  Result<Value> v = area.get(name);
-  if (v) return *v;
-  Error e = v.error();
-  e.can_retry = false;
-  e.can_default = true;
-  rt.raise(e);
+  if (Result<Value> v = area.get(name)) return *v;
   const int f = area.field_pos(name) - 1;
   if (f < 0) return Value(std::string());
   const table::DbfField& field = area.table().fields()[static_cast<size_t>(f)];
-  if (field.type == table::FieldType::Numeric) return Value(Number{0, field.width, field.decimals});
-  return Value(std::string(static_cast<size_t>(field.width), ' '));
+  if (field.type != table::FieldType::Numeric) return Value(std::string(static_cast<size_t>(field.width), ' '));
+  ++unreadable;
+  return Value(Number{0, field.width, field.decimals});
 }
 
 double number_of(const Value& v) {
@@ -65,14 +61,21 @@ LineOutcome edit_line(Runtime& rt, uint32_t recno, Value& PRECO) {
   rt.console.clear(2, 26, 11, 78);
   rt.console.box(2, 26, 11, 78, 2);
   std::string YN = " ";
-  PRECO = record_value(rt, "VALOR");
+  int unreadable = 0;
+  PRECO = record_value(rt, "VALOR", unreadable);
 
-  show(rt, 3, "Orcamento: ", record_value(rt, "ORCAMENTO"));
-  const Value COMPOSICAO = record_value(rt, "COMPOSICAO");
+  show(rt, 3, "Orcamento: ", record_value(rt, "ORCAMENTO", unreadable));
+  const Value COMPOSICAO = record_value(rt, "COMPOSICAO", unreadable);
   show(rt, 5, "Composic.: ", COMPOSICAO);
-  show(rt, 6, "Unidade..: ", record_value(rt, "UNIDADE"));
-  const Value QUANTIDADE = record_value(rt, "QUANTIDADE");
+  show(rt, 6, "Unidade..: ", record_value(rt, "UNIDADE", unreadable));
+  const Value QUANTIDADE = record_value(rt, "QUANTIDADE", unreadable);
+  const Value BDIN = record_value(rt, "BDIN", unreadable);
   show(rt, 7, "Quant....: ", QUANTIDADE, "@E ###,###,###.##");
+  if (unreadable > 0) {
+    // Told before the price is typed, so that the total shown is understood.
+    rt.console.say(20, 3, std::to_string(unreadable) + " campo(s) sem numero: vale(m) 0");
+    rt.keyboard.inkey(0);
+  }
   const std::string COMPANT = is_string(COMPOSICAO) ? std::get<std::string>(COMPOSICAO) : std::string();
 
   // The price field refuses, at the read, a price VALOR cannot hold.
@@ -89,7 +92,6 @@ LineOutcome edit_line(Runtime& rt, uint32_t recno, Value& PRECO) {
     (void)form::read_modal(rt, gets, "ANEXOD");
   }
 
-  const Value BDIN = record_value(rt, "BDIN");
   show(rt, 9, "BDI Novo.: ", BDIN, "@E ###.##");
   const data::LineTotal line = data::line_total(number_of(PRECO), number_of(QUANTIDADE), number_of(BDIN));
   show(rt, 10, "Total....: ", Value(Number{line.total, 19, 2}), "@E #,###,###,###.##");

@@ -1,0 +1,386 @@
+// Price entry from the composition prompt on: where the item list starts and
+// what it holds, the edit panel, the record lock, the confirmation, the
+// propagation of a confirmed price and the highlight afterwards, the word FIM.
+// The table's bytes are compared after each run: only VALOR changes, only on
+// the lines of the confirmed composition.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "tests/scenario/entry_rig.h"
+#include "tests/support/screen_text.h"
+
+namespace lb {
+namespace {
+
+using testing::Changes;
+using testing::EntryRig;
+using testing::Line;
+using testing::pad;
+using testing::rep;
+namespace k = keys;
+
+constexpr uint8_t kHi = 0x6F;  // W+/GR
+
+Line item(const std::string& orcamento, const std::string& composicao, const std::string& valor = "0.00",
+          const std::string& quantidade = "1.00", const std::string& bdin = "0.00") {
+  Line l;
+  l.orcamento = orcamento;
+  l.composicao = composicao;
+  l.valor = valor;
+  l.quantidade = quantidade;
+  l.bdin = bdin;
+  l.bdi = "30.00";  // above every equivalent offered, so that Esc keeps it
+  return l;
+}
+
+// Price entry opened on DA12305.DBF, the rate kept as offered (Esc), the
+// composition typed (nothing typed: Enter on the untouched field).
+void to_list(EntryRig& h, const std::string& composition = "") {
+  h.open("A12305");
+  h.key(k::kEsc);
+  h.type(composition);
+  if (composition.size() < 10) h.key(k::kEnter);  // ten digits end the field by themselves
+}
+
+// The entry texts on the list window's rows, blanks trimmed.
+std::vector<std::string> shown_entries(EntryRig& h) {
+  std::vector<std::string> out;
+  for (int r = 2; r <= 22; ++r) {
+    std::string s = h.trimmed_row(r, 2, 26);
+    if (!s.empty()) out.push_back(s);
+  }
+  return out;
+}
+
+int highlighted_row(EntryRig& h) {
+  for (int r = 2; r <= 22; ++r)
+    if (h.attr_at(r, 2) == kHi) return r - 2;
+  return -1;
+}
+
+TEST(PriceEntryList, ListScreenAndEntriesFromTheFirstRecordWrappingToItAgain) {
+  EntryRig h;
+  h.proposal("DA12305.DBF",
+             {item("A12305", "02.001.0001-1"), item("A12305", "01.002.0001-1"), item("B00001", "01.001.0001-1")});
+  to_list(h);
+  h.run();
+  EXPECT_EQ(h.row(0), "╔" + rep("═", 78) + "╗");
+  EXPECT_EQ(h.row(1), "║┌" + rep("─", 26) + "┐░░INCLUSAO DE VALORES" + rep("░", 29) + "║");
+  EXPECT_EQ(h.text_at(23, 0, 30), "║└" + rep("─", 26) + "┘░");
+  EXPECT_EQ(h.text_at(2, 1, 28), "│" + pad("A12305 01.002.0001-1", 26) + "│");
+  EXPECT_EQ(shown_entries(h), (std::vector<std::string>{"A12305 01.002.0001-1", "A12305 02.001.0001-1",
+                                                        "B00001 01.001.0001-1", "A12305 01.002.0001-1"}));
+  EXPECT_EQ(highlighted_row(h), 0);
+  EXPECT_EQ(h.text_at(10, 2, 26), std::string(26, ' ')) << "rows below the last entry are blank";
+  EXPECT_FALSE(h.screen().cursor_visible());
+}
+
+// Deleted records are never listed, but count in LASTREC, so entries repeat
+// after the wrap; a confirmed price never reaches them.
+TEST(PriceEntryList, DeletedRecordsAreNotListedNorWritten) {
+  EntryRig h;
+  h.proposal("DA12305.DBF", {item("A12305", "01.001.0001-1"), item("*A12305", "01.001.0001-1"),
+                             item("A12305", "01.002.0001-1"), item("*A12305", "01.003.0001-1")});
+  to_list(h);
+  h.key(k::kEnter);
+  h.type("7");
+  h.key(k::kEnter);
+  h.key('S');
+  h.run();
+  EXPECT_EQ(shown_entries(h),
+            (std::vector<std::string>{"A12305 01.001.0001-1", "A12305 01.002.0001-1", "A12305 01.001.0001-1",
+                                      "A12305 01.002.0001-1", "A12305 01.001.0001-1"}));
+  EXPECT_EQ(highlighted_row(h), 1);
+  EXPECT_EQ(h.changes(), (Changes{{1, "VALOR"}}));
+  EXPECT_EQ(h.field(1, "VALOR"), "7.00");
+}
+
+// Where the list starts for a typed composition: its record (found, or the
+// next greater code by the soft seek), and FINAL = LASTREC - NUMREC + 1.
+TEST(PriceEntryList, TypedCompositionPositionsTheList) {
+  struct Case {
+    std::string typed;
+    std::vector<std::string> entries;
+  };
+  const std::vector<Case> cases = {
+      {"01", {"A12305 01.001.0001-1", "A12305 01.002.0001-1"}},  // record 3, two entries
+      {"0100200011", {"A12305 01.002.0001-1", "A12305 02.001.0001-1", "B00001 01.001.0001-1"}},
+      {"015", {"A12305 02.001.0001-1", "B00001 01.001.0001-1", "A12305 01.001.0001-1", "A12305 01.002.0001-1"}},
+  };
+  for (const Case& c : cases) {
+    EntryRig h;
+    h.proposal("DA12305.DBF", {item("A12305", "02.001.0001-1"), item("A12305", "01.002.0001-1"),
+                               item("A12305", "01.001.0001-1"), item("B00001", "01.001.0001-1")});
+    to_list(h, c.typed);
+    h.run();
+    EXPECT_EQ(shown_entries(h), c.entries) << c.typed;
+  }
+}
+
+// A composition greater than every code: the list is empty and the user is
+// back at the proposal prompt at once, the typed composition kept.
+TEST(PriceEntryList, CompositionAboveEveryCodeReturnsToTheProposalPrompt) {
+  EntryRig h;
+  h.proposal("DA12305.DBF", {item("A12305", "01.001.0001-1")});
+  to_list(h, "99");
+  h.key(k::kEnter);  // the proposal prompt: the same file
+  h.key(k::kEsc);    // the equivalence
+  h.run();
+  EXPECT_EQ(h.text_at(3, 27, 18), "PROPOSTA :░A123/05");
+  EXPECT_EQ(h.text_at(9, 27, 27), "Composicao.: ░99.   .    - ");
+  EXPECT_TRUE(h.changes().empty());
+}
+
+// The edit panel, the total of the typed price, the confirmation and the
+// propagation to every line of the composition, in every budget.
+TEST(PriceEntryEdit, ConfirmedPriceReachesEveryLineOfTheComposition) {
+  const std::vector<Line> lines = {item("A12305", "01.001.0001-1", "1.00", "7.50", "25.38"),
+                                   item("A12305", "01.002.0001-1", "2.00", "1.00", "25.38"),
+                                   item("B00001", "01.001.0001-1", "3.00", "1.00", "25.38"),
+                                   item("B00001", "03.001.0001-1", "0.00", "1.00", "25.38"),
+                                   item("C00001", "01.001.0001-1", "0.00", "1.00", "25.38")};
+  EntryRig h;
+  h.proposal("DA12305.DBF", lines);
+  to_list(h);
+  h.key(k::kEnter);
+  h.type("12,34");
+  h.key(k::kEnter);
+  h.run();
+  EXPECT_EQ(h.text_at(2, 26, 53), "╔" + rep("═", 51) + "╗");
+  EXPECT_EQ(h.trimmed_row(3, 27, 40), "Orcamento:  A12305");
+  EXPECT_EQ(h.trimmed_row(5, 27, 40), "Composic.:  01.001.0001-1");
+  EXPECT_EQ(h.trimmed_row(6, 27, 40), "Unidade..:  M2");
+  EXPECT_EQ(h.trimmed_row(7, 27, 40), "Quant....:            7,50");
+  EXPECT_EQ(h.trimmed_row(8, 27, 40), "Preco....:             12,34");
+  EXPECT_EQ(h.trimmed_row(9, 27, 40), "BDI Novo.:   25,38");
+  EXPECT_EQ(h.trimmed_row(10, 27, 40), "Total....:            116,03");  // 92,55 + 23,48
+  EXPECT_EQ(h.attr_at(7, 39), kHi);
+  EXPECT_EQ(h.text_at(2, 2, 24), "A12305 01.001.0001-1    ") << "the panel covers the list's two right columns";
+  EXPECT_EQ(h.text_at(23, 50, 17), "DADOS OK(S/N)? ░ ");
+  EXPECT_TRUE(h.changes().empty()) << "nothing is written before S";
+
+  EntryRig s;
+  s.proposal("DA12305.DBF", lines);
+  to_list(s);
+  s.key(k::kEnter);
+  s.type("12,34");
+  s.key(k::kEnter);
+  s.key('s');  // "!" turns it to S
+  s.run();
+  EXPECT_EQ(highlighted_row(s), 1);
+  EXPECT_EQ(s.changes(), (Changes{{1, "VALOR"}, {3, "VALOR"}, {5, "VALOR"}}));
+  for (uint32_t r : {1u, 3u, 5u}) EXPECT_EQ(s.field(r, "VALOR"), "12.34");
+  EXPECT_EQ(s.field(1, "BDIN"), "25.38") << "the totals shown are stored nowhere";
+}
+
+// Any answer but S or N asks again; N writes nothing; Esc on the price keeps
+// the stored price.
+TEST(PriceEntryEdit, ConfirmationAskedUntilSOrN) {
+  EntryRig h;
+  h.proposal("DA12305.DBF", {item("A12305", "01.001.0001-1", "4.00"), item("A12305", "01.001.0001-1", "5.00")});
+  to_list(h);
+  h.key(k::kEnter);
+  h.type("9");
+  h.key(k::kEsc);  // price: the stored 4,00 stays
+  h.key('x');
+  h.key(k::kEsc);
+  h.key(' ');
+  h.key('n');  // nothing written; the next entry (record 2) highlighted
+  h.key(k::kEnter);
+  h.key(k::kEsc);  // price 5,00 kept
+  h.key('S');      // writes 5,00 to both lines
+  h.run();
+  EXPECT_EQ(h.changes(), (Changes{{1, "VALOR"}}));
+  EXPECT_EQ(h.field(1, "VALOR"), "5.00");
+  EXPECT_EQ(highlighted_row(h), 0) << "after the second-to-last of three entries, the first";
+}
+
+// A line of blank composition: the price reaches the lines of blank
+// composition and stops at the first other code.
+TEST(PriceEntryEdit, BlankCompositionPropagatesToBlankLinesOnly) {
+  EntryRig h;
+  h.proposal("DA12305.DBF", {item("A12305", "01.001.0001-1"), item("A12305", ""), item("B00001", ""),
+                             item("B00001", "01.001.0001-1")});
+  to_list(h);
+  h.key(k::kEnter);  // the first entry: A12305 with the blank composition
+  h.type("3");
+  h.key(k::kEnter);
+  h.key('S');
+  h.run();
+  EXPECT_EQ(h.changes(), (Changes{{2, "VALOR"}, {3, "VALOR"}}));
+}
+
+// After entry 9 of 10 the first is highlighted; after entry 10, entry 10.
+TEST(PriceEntryEdit, HighlightAfterALineOfATenEntryList) {
+  struct Case {
+    std::vector<int> pick;
+    int want_row;
+  };
+  for (const Case& c : {Case{{k::kEnd, k::kUp}, 0}, Case{{k::kEnd}, 9}, Case{{k::kDown}, 2}}) {
+    EntryRig h;
+    std::vector<Line> lines;
+    for (int i = 1; i <= 9; ++i) lines.push_back(item("A12305", "01.001.000" + std::to_string(i) + "-1"));
+    h.proposal("DA12305.DBF", lines);
+    to_list(h);
+    for (int key : c.pick) h.key(key);
+    h.key(k::kEnter);
+    h.key(k::kEnter);
+    h.key('N');
+    h.run();
+    EXPECT_EQ(shown_entries(h).size(), 10u);
+    EXPECT_EQ(highlighted_row(h), c.want_row);
+  }
+}
+
+TEST(PriceEntryList, MoreThan4000RecordsListTheFirst4000) {
+  EntryRig h;
+  std::vector<Line> lines;
+  for (int i = 0; i < 4100; ++i) {
+    char code[16];
+    std::snprintf(code, sizeof code, "01.%03d.%04d-1", i / 100, i % 100);
+    lines.push_back(item("A12305", code));
+  }
+  h.proposal("DA12305.DBF", lines);
+  to_list(h);
+  h.key(k::kEnd);
+  h.run();
+  EXPECT_EQ(h.trimmed_row(22, 2, 26), "A12305 01.039.0099-1") << "entry 4000";
+  EXPECT_EQ(highlighted_row(h), 20);
+}
+
+// A file without visible records: blank entries pointing past the end; a
+// line picked there shows blank values and writes nothing.
+TEST(PriceEntryList, NoVisibleRecordsGiveBlankEntriesThatWriteNothing) {
+  EntryRig h;
+  h.proposal("DA12305.DBF", {item("*A12305", "01.001.0001-1"), item("*A12305", "")});
+  to_list(h);
+  h.key(k::kEnd);
+  h.key(k::kEnter);
+  h.type("3");
+  h.key(k::kEnter);
+  h.key('S');
+  h.run();
+  EXPECT_EQ(highlighted_row(h), 2) << "three blank entries (LASTREC + 1), the last done and highlighted again";
+  EXPECT_EQ(h.text_at(4, 2, 26), std::string(26, ' '));
+  EXPECT_TRUE(h.changes().empty());
+}
+
+// Typing the word FIM at the composition prompt ends price entry; taking its
+// letters back returns to the field.
+TEST(PriceEntryFim, TheWordFimLeavesPriceEntry) {
+  struct Case {
+    std::vector<int> keys;
+    bool left;
+  };
+  const std::vector<Case> cases = {
+      {{'F', 'I', 'M', k::kEnter}, true},
+      {{'f', 'i', 'm', k::kEnter}, true},
+      {{'1', 'F', 'i', 'M', k::kEnter}, true},
+      {{'F', 'I', k::kEnter, 'M', k::kEnter}, true},  // Enter before the whole word does nothing
+      {{'F', 'x', k::kBackspace, k::kEnter}, false},  // taken back: the field, then Enter opens the list
+      {{'F', 'I', 'M', k::kEsc, k::kEnter}, false},
+  };
+  for (const Case& c : cases) {
+    EntryRig h;
+    h.proposal("DA12305.DBF", {item("A12305", "01.001.0001-1")});
+    h.open("A12305");
+    h.key(k::kEsc);
+    for (int key : c.keys) h.key(key);
+    h.run();
+    if (c.left) {
+      EXPECT_EQ(h.text_at(23, 1, 9), "MENSAGEM:");
+      EXPECT_FALSE(h.rt().tables.area().used());
+    } else {
+      EXPECT_EQ(h.text_at(1, 31, 19), "INCLUSAO DE VALORES");
+    }
+  }
+  EntryRig shown;
+  shown.proposal("DA12305.DBF", {item("A12305", "01.001.0001-1")});
+  shown.open("A12305");
+  shown.key(k::kEsc);
+  shown.type("0Fi");
+  shown.run();
+  EXPECT_EQ(shown.text_at(9, 41, 13), "FI           ");
+  EXPECT_EQ(shown.screen().cursor_col(), 43);
+}
+
+// A record lock that cannot be had: the message, any key, the list on the
+// same entry; nothing written.
+TEST(PriceEntryEdit, FailedRecordLock) {
+  EntryRig h;
+  h.proposal("DA12305.DBF", {item("A12305", "01.001.0001-1"), item("A12305", "01.002.0001-1")});
+  h.rt().tables.area(1).set_lock_holder([](uint32_t recno) { return recno == 2; });
+  to_list(h);
+  h.key(k::kDown);
+  h.key(k::kEnter);
+  h.type("5");
+  h.key(k::kEnter);
+  h.key('z', 6.0);  // typed after the five seconds of attempts
+  h.run();
+  EXPECT_EQ(highlighted_row(h), 1);
+  EXPECT_EQ(h.text_at(2, 2, 20), "A12305 01.001.0001-1") << "the list again";
+  EXPECT_TRUE(h.changes().empty());
+
+  EntryRig m;
+  m.proposal("DA12305.DBF", {item("A12305", "01.001.0001-1"), item("A12305", "01.002.0001-1")});
+  int attempts = 0;
+  m.rt().tables.area(1).set_lock_holder([&](uint32_t) { return ++attempts > 0; });
+  to_list(m);
+  m.key(k::kEnter);
+  m.key(k::kEnter);
+  m.terminal().push_stop(SIGHUP, 6.0);  // ends the run during the wait after the message
+  const double start = m.clock().monotonic();
+  EXPECT_TRUE(m.run_main());
+  EXPECT_EQ(m.text_at(20, 3, 25), "Registro Indisponivel!!!!");
+  EXPECT_EQ(attempts, 10);
+  EXPECT_GE(m.clock().monotonic() - start, 5.0);
+}
+
+// A price VALOR cannot hold is refused at the price field (error alert,
+// Default): the stored price stays and nothing is written.
+TEST(PriceEntryEdit, PriceTooWideForValorIsRefused) {
+  EntryRig h;
+  h.proposal("DA12305.DBF", {item("A12305", "01.001.0001-1", "4.00")}, {"--valor", "7,2"});
+  to_list(h);
+  h.key(k::kEnter);
+  h.type("123456");
+  h.key(k::kEnter);
+  h.key('D');  // the alert: Default
+  h.run();
+  EXPECT_EQ(h.trimmed_row(8, 27, 40), "Preco....:              4,00");
+  EXPECT_EQ(h.text_at(23, 50, 15), "DADOS OK(S/N)? ");
+
+  EntryRig s;
+  s.proposal("DA12305.DBF", {item("A12305", "01.001.0001-1", "4.00"), item("A12305", "01.001.0001-1", "3.00")},
+             {"--valor", "7,2"});
+  to_list(s);
+  s.key(k::kEnter);
+  s.type("123456");
+  s.key(k::kEnter);
+  s.key('D');
+  s.key('N');
+  s.run();
+  EXPECT_TRUE(s.changes().empty());
+}
+
+// A numeric field of the picked line that holds no number: told, shown as 0.
+TEST(PriceEntryEdit, UnreadableNumbersOfTheLineAreTold) {
+  EntryRig h;
+  h.proposal("DA12305.DBF", {item("A12305", "01.001.0001-1", "4.00", "2.00")});
+  std::string bytes = h.before();
+  const testing::ImageLayout l = testing::image_layout(bytes);
+  for (const testing::ImageField& f : l.fields)
+    if (f.name == "QUANTIDADE") bytes.replace(l.header + f.offset, f.width, std::string(f.width - 3, ' ') + "1-2");
+  h.replace_table(bytes);
+  to_list(h);
+  h.key(k::kEnter);
+  h.run();
+  EXPECT_EQ(h.text_at(20, 3, 32), "1 campo(s) sem numero: vale(m) 0");
+  EXPECT_EQ(h.trimmed_row(7, 27, 40), "Quant....:            0,00");
+}
+
+}  // namespace
+}  // namespace lb
