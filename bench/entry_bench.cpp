@@ -74,6 +74,16 @@ struct Entry {
   }
 };
 
+// The whole step behind the proposal number: the exclusive open (the table
+// read and checked) and the scan that collects the groups.
+void BM_OpenAndCollect(benchmark::State& state) {
+  for (auto _ : state) {
+    Entry e;
+    if (!e.open(state)) return;
+    benchmark::DoNotOptimize(e.groups());
+  }
+}
+
 void BM_CollectBdiGroups(benchmark::State& state) {
   Entry e;
   if (!e.open(state)) return;
@@ -169,6 +179,7 @@ void BM_RewriteThenIndexes(benchmark::State& state) {
 }
 }  // namespace
 
+BENCHMARK(BM_OpenAndCollect)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CollectBdiGroups)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RewriteBdin)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RewriteBdinUnchanged)->Unit(benchmark::kMillisecond);
