@@ -53,8 +53,15 @@ bool BLOQUEIA(Runtime& rt, double VR_TEMPO) {
 
 namespace {
 
+// An area left empty by an open the user went on from (ABRE true after
+// Default) was reported then: the index helpers fail quietly on it.
+Status no_table(const char* operation) {
+  return make_error(ErrorKind::Argument, operation, "", "no table in use", false, true);
+}
+
 Status create(Runtime& rt, const char* name, const char* key) {
   table::WorkArea& area = rt.tables.area();
+  if (!area.used()) return no_table("DBCREATEINDEX");
   return rt.attempt([&] { return area.create_index(name, key); });
 }
 
@@ -72,6 +79,7 @@ Status build_report_index(Runtime& rt) {
 
 Status switch_index(Runtime& rt, const std::string& name) {
   table::WorkArea& area = rt.tables.area();
+  if (!area.used()) return no_table("ORDLISTADD");
   area.order_list_clear();
   return rt.attempt([&] { return area.order_list_add(name); });
 }

@@ -25,7 +25,10 @@ bool FILE(std::string_view name);
 // one-character answer field starting as "S"; S (or Enter, Esc) tries again.
 // False only when the user declined; row 23 columns 10 to 59 are then blank.
 // Other open failures go to the default error handler (Retry repeats the
-// open; Default gives true with the area empty).
+// open; Default gives true with the area empty): callers test
+// rt.tables.area().used() before going on, and the helpers below do nothing
+// on an empty area (the index builds and ORDLISTADD fail without a second
+// alert, the commit has nothing to write).
 bool ABRE(Runtime& rt, const std::string& VR_ARQUIVO);
 
 // A durable point: DBCOMMIT of the current work area through the default

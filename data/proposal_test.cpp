@@ -4,6 +4,7 @@
 
 #include "runtime/console/headless_terminal.h"
 #include "runtime/keys/key_codes.h"
+#include "runtime/platform/file_writes.h"
 #include "runtime/table/dbf_test_fixture.h"
 #include "tests/support/other_process_lock.h"
 #include "tests/support/program_harness.h"
@@ -131,6 +132,63 @@ TEST(Abre, RetrySucceedsOnceAnotherProcessLetsGo) {
   EXPECT_EQ(prompt_seen, "Arquivo sendo usado. Repete (S/N)?  S");
   EXPECT_TRUE(h.rt().tables.area().used());
   EXPECT_EQ(h.text_at(23, 10, 50), std::string(50, ' '));
+}
+
+// A damaged proposal, and the user goes on (Default): ABRE is true with the
+// area empty, and the helpers an operation calls next write nothing, raise
+// nothing more and do not crash.
+TEST(Abre, DefaultAfterAnOpenFailureLeavesAnEmptyAreaTheHelpersPassOver) {
+  testing::ProgramHarness h;
+  const std::string damaged = small_proposal().substr(0, 400);
+  h.dir().write("DA12305.DBF", damaged);
+  std::vector<std::string> alerts;
+  h.rt().error_handler = [&](const Error& e) {
+    alerts.push_back(e.message());
+    return ErrorAction::Default;
+  };
+  EXPECT_TRUE(ABRE(h.rt(), "DA12305.DBF"));
+  table::WorkArea& area = h.rt().tables.area();
+  EXPECT_FALSE(area.used());
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_NE(alerts[0].find("DA12305.DBF"), std::string::npos) << alerts[0];
+  EXPECT_FALSE(build_entry_indexes(h.rt()));
+  EXPECT_FALSE(build_report_index(h.rt()));
+  EXPECT_FALSE(switch_index(h.rt(), kCompiName));
+  EXPECT_TRUE(commit_table(h.rt()));
+  area.go_top();
+  EXPECT_TRUE(area.eof());
+  EXPECT_FALSE(area.replace("BDIN", Number{1, 6, 2}));
+  EXPECT_EQ(alerts.size(), 1u) << "one alert, for the open";
+  EXPECT_FALSE(h.dir().exists("compi.ntx"));
+  EXPECT_FALSE(h.dir().exists("indice.ntx"));
+  EXPECT_EQ(h.dir().read("DA12305.DBF"), damaged);
+}
+
+// A durable point whose sync fails: the default error handler offers Retry,
+// which writes again; nothing of the change is lost.
+TEST(CommitTable, AFailedSyncIsRetriedThroughTheErrorHandler) {
+  testing::ProgramHarness h;
+  h.dir().write("DA12305.DBF", small_proposal());
+  ASSERT_TRUE(ABRE(h.rt(), "DA12305.DBF"));
+  table::WorkArea& area = h.rt().tables.area();
+  area.go_to(2);
+  ASSERT_TRUE(area.replace("BDIN", Number{21.5, 6, 2}));
+  std::vector<Error> alerts;
+  h.rt().error_handler = [&](const Error& e) {
+    alerts.push_back(e);
+    return ErrorAction::Retry;
+  };
+  platform::inject_file_fault(platform::FileFault::Sync, EIO);
+  EXPECT_TRUE(commit_table(h.rt()));
+  platform::clear_file_faults();
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0].kind, ErrorKind::Write);
+  EXPECT_TRUE(alerts[0].can_retry);
+  EXPECT_NE(alerts[0].message().find("DA12305.DBF"), std::string::npos);
+  h.rt().error_handler = nullptr;
+  EXPECT_TRUE(area.used());
+  const std::string on_disk = h.dir().read("DA12305.DBF");
+  EXPECT_EQ(on_disk.substr(321 + 64 + 53, 6), " 21.50");
 }
 
 TEST(WorkingIndexes, EachOperationGetsItsKeys) {

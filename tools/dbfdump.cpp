@@ -10,9 +10,13 @@
 // without blanks). With --index: the key expression, the key size and the
 // entries in index order, one a line as "key|recno", trailing blanks kept.
 // The files are only read, without locks, so a table in use can be dumped.
-// Exit status: 0 sound (warnings go to stderr), 1 a damaged file (the message
-// names the file and the defect), 2 a usage or I/O problem.
+// A numeric field that holds no number (or a date field no date) is shown as
+// stored and reported on stderr by record and field, one line each:
+//   dbfdump: TABLE: record 12, field VALOR holds '12,50', not a number
+// Exit status: 0 sound (warnings go to stderr), 1 a damaged file or field
+// (the message names the file and the defect), 2 a usage or I/O problem.
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -58,8 +62,9 @@ int damaged(const std::string& path, const std::string& detail) {
   return 1;
 }
 
-// Dumps the table; fills `count` with its record count. 0 on success.
-int dump_table(const std::string& path, const std::string& image, uint32_t& count) {
+// Dumps the table; fills `count` with its record count (left alone when the
+// header is damaged). 0 on success, 1 for damage.
+int dump_table(const std::string& path, const std::string& image, std::optional<uint32_t>& count) {
   auto layout = lb::table::dbf::decode_layout(image, image.size(), path, "DBFDUMP");
   if (!layout) {
     std::cerr << "dbfdump: " << layout.error().message() << "\n";
@@ -75,6 +80,7 @@ int dump_table(const std::string& path, const std::string& image, uint32_t& coun
     std::printf("%-10s %c %3d %d\n", f.name.c_str(), static_cast<char>(f.type), f.width, f.decimals);
   std::printf("records\n");
   std::string line;
+  int unreadable = 0;
   for (uint32_t recno = 1; recno <= l.record_count; ++recno) {
     const std::string_view rec = std::string_view(image).substr(
         l.header_length + static_cast<size_t>(recno - 1) * l.record_length, l.record_length);
@@ -82,8 +88,11 @@ int dump_table(const std::string& path, const std::string& image, uint32_t& coun
     line += rec[0] == '*' ? "|*" : "|.";
     for (const auto& f : l.fields) {
       const std::string_view bytes = rec.substr(static_cast<size_t>(f.offset), static_cast<size_t>(f.width));
-      if (auto v = lb::table::dbf::decode_value(f, bytes); !v)
-        return damaged(path, "record " + std::to_string(recno) + ", field " + f.name + ": " + v.error().detail);
+      if (auto v = lb::table::dbf::decode_value(f, bytes); !v) {
+        const std::string& detail = v.error().detail;  // "field X holds '...', not a number"
+        damaged(path, "record " + std::to_string(recno) + ", " + detail);
+        ++unreadable;
+      }
       line += '|';
       line += shown(f, bytes);
     }
@@ -91,6 +100,9 @@ int dump_table(const std::string& path, const std::string& image, uint32_t& coun
     std::fwrite(line.data(), 1, line.size(), stdout);
   }
   count = l.record_count;
+  if (unreadable > 0)
+    return damaged(path, std::to_string(unreadable) + (unreadable == 1 ? " field holds" : " fields hold") +
+                             " no value of its type");
   return 0;
 }
 
@@ -132,11 +144,14 @@ int main(int argc, char** argv) {
   }
   const auto image = read_whole(table);
   if (!image) return 2;
-  uint32_t count = 0;
-  if (int rc = dump_table(table, *image, count); rc != 0) return rc;
-  if (index.empty()) return std::fflush(stdout) == 0 ? 0 : 2;
-  const auto ntx = read_whole(index);
-  if (!ntx) return 2;
-  if (int rc = dump_index(index, *ntx, count); rc != 0) return rc;
-  return std::fflush(stdout) == 0 ? 0 : 2;
+  std::optional<uint32_t> count;
+  int rc = dump_table(table, *image, count);
+  if (!count) return rc;  // the records could not be laid out: no index check against them
+  if (!index.empty()) {
+    const auto ntx = read_whole(index);
+    if (!ntx) return 2;
+    rc = std::max(rc, dump_index(index, *ntx, *count));
+  }
+  if (std::fflush(stdout) != 0) return 2;
+  return rc;
 }

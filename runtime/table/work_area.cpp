@@ -131,9 +131,11 @@ Status WorkArea::commit() {
 
 Status WorkArea::save_indexes() {
   Status first;
-  for (auto& idx : indexes_) {
-    Status s = idx->save("DBCOMMIT");
-    if (!s && first.ok()) first = s;
+  for (auto* list : {&indexes_, &closed_}) {
+    for (auto& idx : *list) {
+      Status s = idx->save("DBCOMMIT");
+      if (!s && first.ok()) first = s;
+    }
   }
   return first;
 }
@@ -146,10 +148,13 @@ std::string WorkArea::record_key(const KeyExpression& key, uint32_t recno) const
 }
 
 Status WorkArea::appended(uint32_t recno) {
-  for (auto& idx : indexes_) {
-    auto key = parse_key_expression(table_, idx->expression());
-    if (!key) return key.error();  // checked when the index was opened: cannot happen
-    idx->add(recno, record_key(*key, recno));
+  // The indexes ORDLISTCLEAR closed are taken back as they are: they follow too.
+  for (auto* list : {&indexes_, &closed_}) {
+    for (auto& idx : *list) {
+      auto key = parse_key_expression(table_, idx->expression());
+      if (!key) return key.error();  // checked when the index was opened: cannot happen
+      idx->add(recno, record_key(*key, recno));
+    }
   }
   index_pos_of_.clear();
   go_to(recno);

@@ -247,6 +247,129 @@ TEST_F(WorkAreaTest, ClosedIndexesStayHeldAndAreTakenBack) {
   EXPECT_FALSE(held("indice.ntx"));
 }
 
+// Records appended through the area take their place in the open index at
+// once; moving from them by number and by skip stays inside the position
+// cache (ASan watched it overflow), and the saved index belongs to the table.
+TEST_F(WorkAreaTest, AppendThroughTheAreaKeepsTheIndexAndPositionsRight) {
+  ASSERT_TRUE(area_.use("DA12305.DBF", dir_.path()));
+  ASSERT_TRUE(area_.create_index("compi", "composicao+orcamento", dir_.path()));
+  area_.go_to(3);
+  area_.skip(1);  // builds the position cache for six records
+  EXPECT_EQ(area_.recno(), 4u);
+  auto seventh = area_.append({std::string("0001"), std::string("009"), std::string("01.001.0001-0")});
+  ASSERT_TRUE(seventh) << seventh.error().message();
+  EXPECT_EQ(*seventh, 7u);
+  EXPECT_EQ(area_.recno(), 7u) << "the new record is current";
+  area_.skip(1);
+  EXPECT_EQ(area_.recno(), 4u);
+  ASSERT_TRUE(area_.append({std::string("0003"), std::string("001"), std::string("00.000.0000-0")}));
+  ASSERT_TRUE(area_.append_blank());
+  EXPECT_EQ(area_.recno(), 9u);
+  area_.skip(1);
+  EXPECT_EQ(area_.recno(), 8u);
+  area_.go_to(7);
+  area_.skip(-1);
+  EXPECT_EQ(area_.recno(), 3u);
+  const Recnos order{9, 8, 1, 3, 7, 4, 2};
+  EXPECT_EQ(from_top(), order);
+  // An index closed by ORDLISTCLEAR follows the appends as well.
+  area_.order_list_clear();
+  ASSERT_TRUE(area_.append({std::string("0001"), std::string("010"), std::string("01.001.0001-0")}));
+  ASSERT_TRUE(area_.order_list_add("compi", dir_.path()));
+  EXPECT_EQ(from_top(), (Recnos{9, 8, 1, 3, 7, 10, 4, 2}));
+  ASSERT_TRUE(area_.close());
+
+  ASSERT_TRUE(area_.use("DA12305.DBF", dir_.path()));
+  EXPECT_EQ(area_.lastrec(), 10u);
+  ASSERT_TRUE(area_.order_list_add("compi", dir_.path()));
+  EXPECT_EQ(from_top(), (Recnos{9, 8, 1, 3, 7, 10, 4, 2}));
+}
+
+// An index file of another table under the name this table uses (another
+// copy of the program built it) is refused: wrong key, an entry too many or
+// too few, or entries whose keys are not this table's.
+TEST_F(WorkAreaTest, AnIndexOfAnotherTableIsRefused) {
+  std::string other = two_budgets();
+  const size_t composicao_of_2 = 321 + 64 + 1 + 4 + 3;
+  other.replace(composicao_of_2, 13, "09.999.9999-9");
+  dir_.write("OTHER.DBF", other);
+  dir_.write("ONE.DBF",
+             dbf_image(proposal_fields(), {proposal_record("0001", "001", "01.001.0001-0", "1", "1", "1", "1")}));
+  ASSERT_TRUE(area_.use("DA12305.DBF", dir_.path()));
+  ASSERT_TRUE(area_.create_index("compi", "composicao+orcamento", dir_.path()));
+  ASSERT_TRUE(area_.close());
+  const char keys[] = "000100010001000100010001";
+  ASSERT_TRUE(NtxIndex::write(dir_.file("alien.ntx"), "codigo", 4, keys, 6, "test"));
+  struct Case {
+    const char* table;
+    const char* index;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"OTHER.DBF", "compi", "holds another key"},
+      {"ONE.DBF", "compi", "6 entries for 1 records"},
+      {"OTHER.DBF", "alien", "key 'codigo' of 4 bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table + std::string(" ") + c.index);
+    ASSERT_TRUE(area_.use(c.table, dir_.path()));
+    Status s = area_.order_list_add(c.index, dir_.path());
+    ASSERT_FALSE(s);
+    EXPECT_EQ(s.error().kind, ErrorKind::Corrupt);
+    EXPECT_NE(s.error().detail.find(c.why), std::string::npos) << s.error().detail;
+    EXPECT_EQ(area_.index_count(), 0u);
+  }
+}
+
+// Two copies of the program in one folder build the same index name: while
+// one holds its index the other's build is refused as in use and the file
+// stays the holder's; once it lets go the build goes through.
+TEST_F(WorkAreaTest, TwoProcessesBuildingTheSameIndexName) {
+  dir_.write("OTHER.DBF", two_budgets());
+  int ready[2], go[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(go), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(ready[0]);
+    ::close(go[1]);
+    WorkArea theirs(settings_, nullptr);
+    const bool built = theirs.use("OTHER.DBF", dir_.path()).ok() &&
+                       theirs.create_index("compi", "composicao+orcamento", dir_.path()).ok();
+    const char answer = built ? 'y' : 'n';
+    (void)!::write(ready[1], &answer, 1);
+    char c;
+    while (::read(go[0], &c, 1) < 0 && errno == EINTR) {
+    }
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  ::close(go[0]);
+  char answer = 'n';
+  const ssize_t got = ::read(ready[0], &answer, 1);
+  ::close(ready[0]);
+  if (got != 1 || answer != 'y') ::close(go[1]);
+  ASSERT_EQ(got, 1);
+  ASSERT_EQ(answer, 'y');
+  const std::string theirs = read_file(dir_.file("compi.ntx"));
+
+  ASSERT_TRUE(area_.use("DA12305.DBF", dir_.path()));
+  Status s = area_.create_index("compi", "orcamento+composicao", dir_.path());
+  ASSERT_FALSE(s);
+  EXPECT_EQ(s.error().kind, ErrorKind::InUse) << s.error().message();
+  EXPECT_TRUE(s.error().can_retry);
+  EXPECT_EQ(read_file(dir_.file("compi.ntx")), theirs);
+  size_t files = 0;
+  for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(dir_.path())) ++files;
+  EXPECT_EQ(files, 3u) << "no temporary file left";
+
+  ::close(go[1]);
+  ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+  ASSERT_TRUE(area_.create_index("compi", "orcamento+composicao", dir_.path()));
+  EXPECT_NE(read_file(dir_.file("compi.ntx")), theirs);
+}
+
 TEST_F(WorkAreaTest, CreateIndexReplacesAFileOfAnyCase) {
   dir_.write("INDICE.NTX", "junk");
   ASSERT_TRUE(area_.use("DA12305.DBF", dir_.path()));

@@ -112,5 +112,23 @@ TEST_F(TableToolsTest, ImpossibleKeysAndDamagedIndexesAreReported) {
   EXPECT_NE(dump.out.find("compi.ntx"), std::string::npos) << dump.out;
 }
 
+// Numeric fields that hold no number: dbfdump names each by record and
+// field, still lists every record (the field as stored), and ends with 1.
+TEST_F(TableToolsTest, DumpReportsEveryFieldThatHoldsNoNumber) {
+  std::string bytes = dir_.read("DA12305.DBF");
+  const size_t header = static_cast<unsigned char>(bytes[8]) | static_cast<unsigned char>(bytes[9]) << 8;
+  const size_t record = static_cast<unsigned char>(bytes[10]) | static_cast<unsigned char>(bytes[11]) << 8;
+  // QUANTIDADE at 30 and VALOR at 44 (14 wide) in the demo layout.
+  bytes.replace(header + 1 * record + 44, 14, "         12,50");
+  bytes.replace(header + 3 * record + 30, 14, "           abc");
+  dir_.write("DA12305.DBF", bytes);
+  const auto r = run_command({built_tool("dbfdump"), table_}, true);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("record 2, field VALOR holds '         12,50', not a number"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("record 4, field QUANTIDADE holds '           abc', not a number"), std::string::npos);
+  EXPECT_NE(r.out.find("\n2500|"), std::string::npos) << "every record is still listed";
+  EXPECT_NE(r.out.find("|12,50|"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace lb::interop
