@@ -142,6 +142,21 @@ TEST(PickList, EscLeftRightReturnZeroAndAnEmptyListReturnsAtOnce) {
   EXPECT_EQ(p.run({}, {}), 0);  // the key script is empty: a wait would throw
 }
 
+// `shown` runs once, with the list on the terminal, before the first key.
+TEST(PickList, ShownRunsOnceWhenTheListIsFirstOnScreen) {
+  PickRig p;
+  std::vector<std::string> seen;
+  size_t pending_then = 0;
+  auto shown = [&] {
+    seen.push_back(p.terminal.shown().row_text(2).substr(2, 6));
+    pending_then = p.terminal.pending();
+  };
+  for (int key : {k::kDown, k::kDown, k::kEnter}) p.terminal.push(key);
+  EXPECT_EQ(achoice(p.rt, 2, 2, 6, 9, numbered(4), 1, "TESTE", shown), 3);
+  EXPECT_EQ(seen, (std::vector<std::string>{"ITEM 1"}));
+  EXPECT_EQ(pending_then, 3u);
+}
+
 TEST(PickList, HotKeyRunsWithTheListStayingOpen) {
   PickRig p;
   int runs = 0;

@@ -254,6 +254,20 @@ TEST(Read, CursorFollowsTheEditPositionOverLiterals) {
   EXPECT_EQ(code, std::string(13, ' '));
 }
 
+// A key the caller names ends the read before the field sees it: nothing
+// written, LASTKEY that key; other keys edit as usual.
+TEST(Read, ExitKeyEndsTheReadWithoutWriting) {
+  Rig rig;
+  std::string code(13, ' ');
+  rig.gets.add(rig.rt, 7, 41, ref(code), "##.###.####-#");
+  rig.keys("01f9");
+  ReadOptions options{"ANEXOD", 0, false, [](int key) { return key == 'f' || key == 'F'; }};
+  EXPECT_FALSE(read_modal(rig.rt, rig.gets, options));
+  EXPECT_EQ(code, std::string(13, ' '));
+  EXPECT_EQ(rig.rt.keyboard.lastkey(), 'f');
+  EXPECT_EQ(rig.terminal.pending(), 1u) << "the key after it is left";
+}
+
 TEST(Read, SeveralFields) {
   struct Case {
     std::string name;
