@@ -1,9 +1,11 @@
 #include "reports/consul1.h"
 
+#include <algorithm>
 #include <future>
 #include <string>
 #include <vector>
 
+#include "data/proposal.h"
 #include "reports/cent_sum.h"
 #include "reports/preview_scan.h"
 #include "reports/proposal_fields.h"
@@ -22,37 +24,70 @@ struct Group {
   int CONTBDI = 0;
 };
 
-// The three groups: the first three distinct rates in index order, by the
-// three separate tests of each record. `known` holds every distinct rate of
-// the file (when `all_known`), so that the walk stops once each has been met:
-// later records can fill no group.
-void collect_groups(table::WorkArea& area, const ProposalFields& f, Group g[3], const std::vector<RateSum>& known,
-                    bool all_known) {
-  std::vector<double> seen;
-  for (; !area.eof(); area.skip(1)) {
-    double BDIN = 0;
-    (void)field_number(f.table().field_bytes(area.recno(), f.fields().bdin), BDIN);  // counted by the scan
-    if (g[0].CONTBDI == 0) {
-      g[0].CONTBDI = 1;
-      g[0].BDINV = BDIN;
-    }
-    if (g[1].CONTBDI == 0 && g[0].BDINV != BDIN) {
-      g[1].CONTBDI = 1;
-      g[1].BDINV = BDIN;
-    }
-    if (g[2].CONTBDI == 0 && g[0].BDINV != BDIN && g[1].BDINV != BDIN) {
-      g[2].CONTBDI = 1;
-      g[2].BDINV = BDIN;
-    }
-    if (g[2].CONTBDI == 1) return;
-    if (all_known) {
-      bool met = false;
-      for (double r : seen) met = met || r == BDIN;
-      if (!met) seen.push_back(BDIN);
-      if (seen.size() == known.size()) return;
-    }
+// The three tests of one record's rate, each on its own: a group is filled by
+// the first rate that differs from the rates of the groups before it.
+void take_rate(Group g[3], double BDIN) {
+  if (g[0].CONTBDI == 0) {
+    g[0].CONTBDI = 1;
+    g[0].BDINV = BDIN;
+  }
+  if (g[1].CONTBDI == 0 && g[0].BDINV != BDIN) {
+    g[1].CONTBDI = 1;
+    g[1].BDINV = BDIN;
+  }
+  if (g[2].CONTBDI == 0 && g[0].BDINV != BDIN && g[1].BDINV != BDIN) {
+    g[2].CONTBDI = 1;
+    g[2].BDINV = BDIN;
   }
 }
+
+// The three groups: the first three distinct rates in index order, by the
+// three separate tests of each record, walking the index until all three
+// are filled.
+void collect_groups(table::WorkArea& area, const ProposalFields& f, Group g[3]) {
+  for (; !area.eof() && g[2].CONTBDI == 0; area.skip(1)) {
+    double BDIN = 0;
+    (void)field_number(f.table().field_bytes(area.recno(), f.fields().bdin), BDIN);  // counted by the scan
+    take_rate(g, BDIN);
+  }
+}
+
+// The same groups from the scan alone: only the first line of each distinct
+// rate can fill a group, so the rates in the index order of their first
+// lines decide.
+void groups_from_scan(const ProposalFields& f, Group g[3], std::vector<RateSum> rates) {
+  std::sort(rates.begin(), rates.end(), [&](const RateSum& a, const RateSum& b) {
+    return before_in_index(f.table(), f.fields(), a.first_record, b.first_record);
+  });
+  for (const RateSum& rs : rates) take_rate(g, rs.rate);
+}
+
+// The report's index, built on another thread while the preview adds up;
+// the main thread alone talks to the user, so a failure is reported when
+// the thread has finished.
+class BackgroundIndex {
+ public:
+  explicit BackgroundIndex(Runtime& rt)
+      : rt_(rt), build_(std::async(std::launch::async, [&rt] {
+          return rt.tables.area().create_index(data::kIndiceName, data::kIndiceReportKey);
+        })) {}
+  ~BackgroundIndex() {
+    if (build_.valid()) build_.wait();
+  }
+  // Waits for the build; a failure goes to the default error handler, and
+  // Retry builds again here. False when the user went on without it.
+  bool finish() {
+    if (!build_.valid()) return built_;
+    const Status s = build_.get();
+    built_ = s.ok() || (rt_.raise(s.error()) == ErrorAction::Retry && data::build_report_index(rt_).ok());
+    return built_;
+  }
+
+ private:
+  Runtime& rt_;
+  std::future<Status> build_;
+  bool built_ = false;
+};
 
 // A label at column 20 and its amount as a display-only field one column
 // after the label's end.
@@ -78,24 +113,26 @@ void CONSUL1(Runtime& rt) {
   const bool skip_deleted = rt.settings.deleted;
   std::future<PreviewSums> scan =
       std::async(std::launch::async, [&] { return scan_preview(fields.table(), fields.fields(), skip_deleted); });
-  if (!index_report_proposal(rt)) {
-    scan.wait();
-    clear_report_areas(rt);
-    return;
-  }
+  BackgroundIndex index(rt);
   const PreviewSums sums = scan.get();
 
   Group g[3];
-  collect_groups(rt.tables.area(), fields, g, sums.rates, !sums.untracked);
   double T[3];
-  const PreviewSums* by_rate = &sums;
-  PreviewSums group_sums;
-  if (sums.untracked) {
-    // More distinct rates than were tracked: the three group rates again.
-    group_sums = scan_preview(fields.table(), fields.fields(), skip_deleted, {g[0].BDINV, g[1].BDINV, g[2].BDINV});
-    by_rate = &group_sums;
+  if (!sums.untracked) {
+    groups_from_scan(fields, g, sums.rates);
+    for (int i = 0; i < 3; ++i) T[i] = sums.bdi_of(g[i].BDINV);
+  } else {
+    // More distinct rates than the scan tracks: the groups from the index,
+    // and the three group rates added up again.
+    if (!index.finish()) {
+      clear_report_areas(rt);
+      return;
+    }
+    collect_groups(rt.tables.area(), fields, g);
+    const PreviewSums again =
+        scan_preview(fields.table(), fields.fields(), skip_deleted, {g[0].BDINV, g[1].BDINV, g[2].BDINV});
+    for (int i = 0; i < 3; ++i) T[i] = again.bdi_of(g[i].BDINV);
   }
-  for (int i = 0; i < 3; ++i) T[i] = by_rate->bdi_of(g[i].BDINV);
   // Every visible line's BDI amount counts, also that of a rate in no group.
   double TOTALSBDI = sums.sem_bdi.value();
   double TOTALBDI = sums.bdi.value();
@@ -103,6 +140,7 @@ void CONSUL1(Runtime& rt) {
   grand.add(sums.bdi);
   double TOTALG = grand.value();
 
+  rt.console.box(19, 0, 21, 79, 2);
   rt.console.box(12, 19, 18, 72, 2);
   form::GetList gets;
   total_line(rt, gets, 13, "Total sem BDI    : ", TOTALSBDI);
@@ -115,6 +153,8 @@ void CONSUL1(Runtime& rt) {
   total_line(rt, gets, ++LIN, "Total Geral      : ", TOTALG);
   gets.kill();
 
+  rt.console.refresh();
+  (void)index.finish();  // without it (Default), the totals stand all the same
   if (const std::string notice = unreadable_notice(sums.unreadable); !notice.empty()) {
     report_notice(rt, notice);
     rt.console.clear(20, 3, 20, 75);

@@ -13,6 +13,11 @@ namespace {
 constexpr uint32_t kRecordsPerThread = 65536;
 constexpr unsigned kMaxThreads = 4;
 
+// Notes record r as a line of `rs`, keeping the one first in index order.
+void note_first(const table::DbfTable& table, const FieldSet& f, RateSum& rs, uint32_t r) {
+  if (rs.first_record == 0 || before_in_index(table, f, r, rs.first_record)) rs.first_record = r;
+}
+
 PreviewSums scan_range(const table::DbfTable& table, const FieldSet& f, bool skip_deleted,
                        const std::vector<double>& only, uint32_t first, uint32_t last) {
   PreviewSums s;
@@ -33,8 +38,9 @@ PreviewSums scan_range(const table::DbfTable& table, const FieldSet& f, bool ski
     auto it = std::find_if(s.rates.begin(), s.rates.end(), [&](const RateSum& rs) { return rs.rate == BDIN; });
     if (it != s.rates.end()) {
       it->bdi.add(line.bdi);
+      note_first(table, f, *it, r);
     } else if (only.empty() && s.rates.size() < kTrackedRates) {
-      s.rates.push_back({BDIN, {}});
+      s.rates.push_back({BDIN, {}, r});
       s.rates.back().bdi.add(line.bdi);
     } else {
       s.untracked = true;
@@ -43,7 +49,7 @@ PreviewSums scan_range(const table::DbfTable& table, const FieldSet& f, bool ski
   return s;
 }
 
-void merge(PreviewSums& into, const PreviewSums& part) {
+void merge(const table::DbfTable& table, const FieldSet& f, PreviewSums& into, const PreviewSums& part) {
   into.sem_bdi.add(part.sem_bdi);
   into.bdi.add(part.bdi);
   into.unreadable.add(part.unreadable);
@@ -52,6 +58,7 @@ void merge(PreviewSums& into, const PreviewSums& part) {
     auto it = std::find_if(into.rates.begin(), into.rates.end(), [&](const RateSum& x) { return x.rate == rs.rate; });
     if (it != into.rates.end()) {
       it->bdi.add(rs.bdi);
+      if (rs.first_record != 0) note_first(table, f, *it, rs.first_record);
     } else if (into.rates.size() < kTrackedRates) {
       into.rates.push_back(rs);
     } else {
@@ -61,6 +68,14 @@ void merge(PreviewSums& into, const PreviewSums& part) {
 }
 
 }  // namespace
+
+bool before_in_index(const table::DbfTable& table, const FieldSet& f, uint32_t a, uint32_t b) {
+  for (int field : {f.orcamento, f.nordem, f.composicao}) {
+    const int c = table.field_bytes(a, field).compare(table.field_bytes(b, field));
+    if (c != 0) return c < 0;
+  }
+  return a < b;
+}
 
 double PreviewSums::bdi_of(double rate) const {
   for (const RateSum& rs : rates) {
@@ -82,7 +97,7 @@ PreviewSums scan_preview(const table::DbfTable& table, const FieldSet& fields, b
                                 std::cref(only), first, last));
   }
   PreviewSums sums = scan_range(table, fields, skip_deleted, only, 1, parts == 1 ? n : step);
-  for (auto& f : others) merge(sums, f.get());
+  for (auto& part : others) merge(table, fields, sums, part.get());
   if (!only.empty()) {
     // Every part tracked the same rates in the same order.
     sums.untracked = false;

@@ -12,10 +12,12 @@
 
 namespace lb::reports {
 
-// The BDI amounts of the lines of one contractor's rate.
+// The BDI amounts of the lines of one contractor's rate, and the line of
+// that rate that comes first in the report's index order.
 struct RateSum {
   double rate = 0;
   CentSum bdi;
+  uint32_t first_record = 0;
 };
 
 struct PreviewSums {
@@ -30,6 +32,11 @@ struct PreviewSums {
   // The BDI amounts of the lines of `rate`; 0 when the rate is not tracked.
   double bdi_of(double rate) const;
 };
+
+// Whether record `a` comes before record `b` in the report's index order
+// (orcamento+nordem+composicao compared byte by byte, equal keys in record
+// order).
+bool before_in_index(const table::DbfTable& table, const FieldSet& fields, uint32_t a, uint32_t b);
 
 inline constexpr size_t kTrackedRates = 64;
 

@@ -12,6 +12,7 @@
 #include "runtime/core/value.h"
 #include "runtime/keys/key_codes.h"
 #include "runtime/table/dbf_table.h"
+#include "tests/interop/fixtures/proposal_fixture.h"
 #include "tests/support/program_harness.h"
 
 namespace lb::testing {
@@ -59,26 +60,16 @@ inline void append(std::vector<BudgetLine>& to, const std::vector<BudgetLine>& m
 
 // Writes the proposal table `path` with the agency's eight fields.
 inline void write_proposal(const std::string& path, const std::vector<BudgetLine>& lines, FieldWidths w = {}) {
-  using table::FieldType;
-  auto f = [](const char* name, FieldType type, int width, int decimals) {
-    table::DbfField d;
-    d.name = name;
-    d.type = type;
-    d.width = width;
-    d.decimals = decimals;
-    return d;
-  };
+  std::vector<table::DbfField> fields = interop::proposal_fields();
+  fields[0].width = w.orcamento;
+  fields[1].width = w.nordem;
+  fields[3].width = w.unidade;
+  fields[5].width = 17;  // VALOR: wide enough for the listing's largest prices
   std::tm day{};
   day.tm_year = 126;
   day.tm_mon = 11;
   day.tm_mday = 20;
-  auto t = table::DbfTable::create(
-      path,
-      {f("ORCAMENTO", FieldType::Character, w.orcamento, 0), f("NORDEM", FieldType::Character, w.nordem, 0),
-       f("COMPOSICAO", FieldType::Character, 13, 0), f("UNIDADE", FieldType::Character, w.unidade, 0),
-       f("QUANTIDADE", FieldType::Numeric, 14, 2), f("VALOR", FieldType::Numeric, 17, 2),
-       f("BDI", FieldType::Numeric, 6, 2), f("BDIN", FieldType::Numeric, 6, 2)},
-      day);
+  auto t = table::DbfTable::create(path, fields, day);
   ASSERT_TRUE(t.ok()) << t.error().message();
   for (const BudgetLine& l : lines) {
     auto r = t->append({l.orcamento, l.nordem, l.composicao, l.unidade, Number{l.quantidade, 14, 2},

@@ -3,6 +3,7 @@
 // notice about numeric fields that hold no number.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -78,6 +79,23 @@ std::vector<BudgetLine> rates(const std::vector<double>& bdin) {
   return out;
 }
 
+// Lines whose sequence numbers run against the record order, so that the
+// index order is the reverse of the record order.
+std::vector<BudgetLine> reversed(std::vector<BudgetLine> lines) {
+  for (size_t i = 0; i < lines.size(); ++i) {
+    char nordem[8];
+    std::snprintf(nordem, sizeof nordem, "%04zu", lines.size() - i);
+    lines[i].nordem = nordem;
+  }
+  return lines;
+}
+
+std::vector<BudgetLine> many_rates(int count) {
+  std::vector<double> r;
+  for (int i = 1; i <= count; ++i) r.push_back(i);
+  return reversed(rates(r));
+}
+
 TEST(Preview, ScreenForEachGroupLayout) {
   struct Case {
     const char* name;
@@ -131,6 +149,17 @@ TEST(Preview, ScreenForEachGroupLayout) {
         {"Total BDI (30.00): ", "30,00"},
         {"Total BDIs       : ", "105,00"},
         {"Total Geral      : ", "505,00"}}},
+      // The groups follow the index order: records 30, 0, 25 are listed 25, 0, 30.
+      {"groups in index order",
+       reversed(rates({30, 0, 25})),
+       {{"Total sem BDI    : ", "300,00"}, {"Total BDI (25.00): ", "25,00"}, {"Total BDI (30.00): ", "30,00"},
+        {"Total BDIs       : ", "55,00"}, {"Total Geral      : ", "355,00"}}},
+      // More distinct rates than the sums keep apart: the index decides the
+      // groups (70, 69 and 68 come first) and their amounts are added again.
+      {"seventy rates",
+       many_rates(70),
+       {{"Total sem BDI    : ", "7.000,00"}, {"Total BDI (70.00): ", "70,00"}, {"Total BDI (69.00): ", "69,00"},
+        {"Total BDI (68.00): ", "68,00"}, {"Total BDIs       : ", "2.485,00"}, {"Total Geral      : ", "9.485,00"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
