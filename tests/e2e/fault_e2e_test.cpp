@@ -83,9 +83,7 @@ TEST(FaultEndToEnd, TerminalResizedDuringEachOperation) {
   j.keys({"Enter"});
   ASSERT_TRUE(j.wait_for("MENSAGEM:")) << j.dump();
 
-  j.keys({"R"});
-  ASSERT_TRUE(j.wait_for("QUAL O ORCAMENTO?")) << j.dump();
-  j.type("B20412");
+  ASSERT_TRUE(j.ask_proposal("R", "B20412")) << j.dump();
   ASSERT_TRUE(j.wait_for("Imprime <S> p/continuar...")) << j.dump();
   resize_round_trip(j, "the listing's confirmation");
   j.type("S");
@@ -110,10 +108,7 @@ TEST(FaultEndToEnd, StartedInATerminalSmallerThan80x25) {
   ASSERT_TRUE(j.wait_for("ENTRADA DE PRECO NO ORCAMENTO")) << j.dump();
   ASSERT_TRUE(j.locate_canvas()) << j.dump();
   EXPECT_EQ(j.text_at(7, 6, 11), "ENTRADA    ");
-  j.keys({"Escape"});
-  ASSERT_TRUE(j.wait_for("Abandona o sistema?")) << j.dump();
-  j.keys({"S"});
-  EXPECT_EQ(j.wait_exit(), 0) << j.dump();
+  EXPECT_EQ(j.leave(), 0) << j.dump();
   EXPECT_TRUE(j.terminal_restored());
 }
 
@@ -129,9 +124,7 @@ TEST(FaultEndToEnd, ProposalHeldByAnotherProcess) {
   auto holder = std::make_unique<testing::OtherProcessHolding>(dir.file("DB20412.DBF"), testing::LockKind::Both);
   ASSERT_TRUE(holder->held());
 
-  j.keys({"P"});
-  ASSERT_TRUE(j.wait_for("QUAL O ORCAMENTO?")) << j.dump();
-  j.type("B20412");
+  ASSERT_TRUE(j.ask_proposal("P", "B20412")) << j.dump();
   ASSERT_TRUE(j.wait_for("Arquivo sendo usado. Repete (S/N)?")) << j.dump();
   EXPECT_EQ(j.text_at(23, 11, 35), "Arquivo sendo usado. Repete (S/N)? ");
   j.type("N");
@@ -140,9 +133,7 @@ TEST(FaultEndToEnd, ProposalHeldByAnotherProcess) {
   j.keys({"Enter"});
   ASSERT_TRUE(j.wait_for("MENSAGEM:")) << j.dump();
 
-  j.keys({"P"});
-  ASSERT_TRUE(j.wait_for("QUAL O ORCAMENTO?")) << j.dump();
-  j.type("B20412");
+  ASSERT_TRUE(j.ask_proposal("P", "B20412")) << j.dump();
   ASSERT_TRUE(j.wait_for("Arquivo sendo usado. Repete (S/N)?")) << j.dump();
   holder.reset();  // the other process lets go
   j.type("S");
@@ -179,9 +170,7 @@ TEST(FaultEndToEnd, DamagedProposal) {
     dir.write("DB20412.DBF", bytes);
     Journey j(kXterm, dir.path());
     ASSERT_TRUE(j.wait_for("ENTRADA DE PRECO NO ORCAMENTO")) << j.dump();
-    j.keys({"P"});
-    ASSERT_TRUE(j.wait_for("QUAL O ORCAMENTO?")) << j.dump();
-    j.type("B20412");
+    ASSERT_TRUE(j.ask_proposal("P", "B20412")) << j.dump();
     ASSERT_TRUE(j.wait_for("DB20412.DBF")) << "no message names the file\n" << j.dump();
     ASSERT_TRUE(j.wait_for("Quit")) << j.dump();
     const bool can_default = j.wait_for("Default", 1);
@@ -215,10 +204,7 @@ TEST(FaultEndToEnd, DamagedColourFile) {
     ASSERT_TRUE(j.wait_for("ENTRADA DE PRECO NO ORCAMENTO")) << j.dump();
     ASSERT_TRUE(j.locate_canvas()) << j.dump();
     EXPECT_EQ(j.text_at(7, 6, 11), "ENTRADA    ");
-    j.keys({"Escape"});
-    ASSERT_TRUE(j.wait_for("Abandona o sistema?")) << j.dump();
-    j.keys({"S"});
-    EXPECT_EQ(j.wait_exit(), 0) << j.dump();
+    EXPECT_EQ(j.leave(), 0) << j.dump();
     EXPECT_EQ(dir.read("CORES.MEM"), colours) << "the colour file was rewritten";
   }
 }
@@ -243,17 +229,12 @@ TEST(FaultEndToEnd, ReadOnlyDemoFolder) {
   ASSERT_TRUE(j.wait_for("Default")) << j.dump();
   j.type("D");
   ASSERT_TRUE(j.wait_for("ENTRADA DE PRECO NO ORCAMENTO")) << j.dump();
-  j.keys({"P"});
-  ASSERT_TRUE(j.wait_for("QUAL O ORCAMENTO?")) << j.dump();
-  j.type("B20412");
+  ASSERT_TRUE(j.ask_proposal("P", "B20412")) << j.dump();
   ASSERT_TRUE(j.wait_for("Read-only file")) << j.dump();
   ASSERT_TRUE(j.wait_for("DB20412.DBF")) << j.dump();
   j.type("D");
   ASSERT_TRUE(j.wait_for("MOSTRA PREVIA DO ORCAMENTO")) << j.dump();
-  j.keys({"Escape"});
-  ASSERT_TRUE(j.wait_for("Abandona o sistema?")) << j.dump();
-  j.keys({"S"});
-  EXPECT_EQ(j.wait_exit(), 0) << j.dump();
+  EXPECT_EQ(j.leave(), 0) << j.dump();
   EXPECT_EQ(testing::read_file(demo + "/DB20412.DBF"), made.read("DB20412.DBF"));
 }
 
@@ -273,9 +254,7 @@ TEST(FaultEndToEnd, DiskFullWhileTheListingIsWritten) {
 
   Journey j(kXterm, obra, "", opener.dir.path());
   ASSERT_TRUE(j.wait_for("ENTRADA DE PRECO NO ORCAMENTO")) << j.dump();
-  j.keys({"R"});
-  ASSERT_TRUE(j.wait_for("QUAL O ORCAMENTO?")) << j.dump();
-  j.type("P00001");
+  ASSERT_TRUE(j.ask_proposal("R", "P00001")) << j.dump();
   ASSERT_TRUE(j.wait_for("Imprime <S> p/continuar...")) << j.dump();
   j.type("S");
   ASSERT_TRUE(j.wait_for("No space left on device")) << j.dump();
@@ -312,9 +291,7 @@ TEST(FaultEndToEnd, SignalsWhileTheListingIsWritten) {
     dir.write("DP00050.DBF", table);
     Journey j(kXterm, dir.path(), "", opener.dir.path());
     ASSERT_TRUE(j.wait_for("ENTRADA DE PRECO NO ORCAMENTO")) << j.dump();
-    j.keys({"R"});
-    ASSERT_TRUE(j.wait_for("QUAL O ORCAMENTO?")) << j.dump();
-    j.type("P00050");
+    ASSERT_TRUE(j.ask_proposal("R", "P00050")) << j.dump();
     ASSERT_TRUE(j.wait_for("Imprime <S> p/continuar...", 20)) << j.dump();
     j.type("S");
     ASSERT_TRUE(j.wait_for("Aguarde...Gerando Relatorio")) << "the notice is not shown while the listing is written";

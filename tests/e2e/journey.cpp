@@ -189,6 +189,20 @@ bool Journey::shows_colour() const {
   return false;
 }
 
+bool Journey::ask_proposal(const std::string& option, const std::string& number) {
+  keys({option});
+  if (!wait_for("QUAL O ORCAMENTO?")) return false;
+  type(number);
+  return true;
+}
+
+int Journey::leave() {
+  keys({"Escape"});
+  if (!wait_for("Abandona o sistema?")) return -1;
+  keys({"S"});
+  return wait_exit();
+}
+
 int Journey::program_pid() const {
   const std::string shell = tmux_.tmux("list-panes -t e2e -F '#{pane_pid}'");
   if (shell.empty()) return -1;

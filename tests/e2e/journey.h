@@ -76,6 +76,13 @@ class Journey {
   // 90-97, 100-107, 38 or 48).
   bool shows_colour() const;
 
+  // From the main menu: the operation of `option` (a tmux key: P, R) and
+  // `number` typed at its proposal prompt. False when the prompt did not come.
+  bool ask_proposal(const std::string& option, const std::string& number);
+  // From the main menu: Esc, then S in the dialog; the exit status (-1 when
+  // the dialog or the end did not come).
+  int leave();
+
   // The program's process id (the child of the window's shell), or -1.
   int program_pid() const;
   // Sends a signal to the program; false when it is not running.
