@@ -10,6 +10,8 @@ constexpr char kCtrlZ = 26;
 // How far back a row search first looks, in rows of the window's width, for
 // its line's start or a row start it can rely on; widened until it finds one.
 constexpr size_t kFirstSpanRows = 8;
+// How far ahead a search for a line break looks at once.
+constexpr size_t kCleanReach = 1u << 20;
 // Spacing of the row starts kept while wrapping far into a long line.
 constexpr size_t kAnchorSpacing = 4096;
 
@@ -73,24 +75,41 @@ size_t MemoRows::terminator_size() {
 
 size_t MemoRows::find_break(size_t from, size_t to) {
   if (to <= from) return to;
+  // Where the first CR or LF at or after `from` lies, known from the
+  // searches before where it can be: the rows of a long line, walked forwards
+  // or backwards, do not each search again.
   const char* p = text_.data();
-  // Without a CR or LF in reach the kind of break does not matter yet.
-  if (!line_end_ && !any_cr_lf(p + from, to - from)) return to;
+  auto first_cr_lf = [&](size_t a, size_t b) {
+    for (char c : {'\r', '\n'})
+      if (const void* at = std::memchr(p + a, c, b - a)) b = static_cast<size_t>(static_cast<const char*>(at) - p);
+    return b;
+  };
+  if (from < clean_from_ && clean_from_ - from <= kCleanReach) {
+    const size_t hit = first_cr_lf(from, clean_from_);
+    if (hit < clean_from_) clean_to_ = hit;
+    clean_from_ = from;
+  } else if (from < clean_from_ || from > clean_to_) {
+    clean_from_ = clean_to_ = from;
+  }
+  if (to <= clean_to_) return to;
+  const size_t hit = first_cr_lf(clean_to_, std::min(text_.size(), std::max(to, from + kCleanReach)));
+  clean_to_ = hit;
+  if (hit >= to) return to;
   switch (line_end()) {
     case LineEnd::None:
       return to;
     case LineEnd::Lf:
     case LineEnd::Cr: {
-      const void* hit = std::memchr(p + from, line_end() == LineEnd::Lf ? '\n' : '\r', to - from);
-      return hit ? static_cast<size_t>(static_cast<const char*>(hit) - p) : to;
+      const void* at = std::memchr(p + hit, line_end() == LineEnd::Lf ? '\n' : '\r', to - hit);
+      return at ? static_cast<size_t>(static_cast<const char*>(at) - p) : to;
     }
     case LineEnd::CrLf:
-      for (size_t at = from; at < to;) {
-        const void* hit = std::memchr(p + at, '\r', to - at);
-        if (!hit) break;
-        size_t cr = static_cast<size_t>(static_cast<const char*>(hit) - p);
-        if (cr + 1 < text_.size() && p[cr + 1] == '\n') return cr;
-        at = cr + 1;
+      for (size_t at = hit; at < to;) {
+        const void* cr = std::memchr(p + at, '\r', to - at);
+        if (!cr) break;
+        size_t i = static_cast<size_t>(static_cast<const char*>(cr) - p);
+        if (i + 1 < text_.size() && p[i + 1] == '\n') return i;
+        at = i + 1;
       }
       return to;
   }

@@ -90,6 +90,8 @@ class MemoRows {
   std::string_view text_;
   size_t width_;
   std::optional<LineEnd> line_end_;
+  // [clean_from_, clean_to_) holds no CR and no LF.
+  size_t clean_from_ = 0, clean_to_ = 0;
   // Row starts found far into long lines, so that moving back through such a
   // line does not wrap it again from its beginning: each key is a row start
   // and its value the last start of the plainly cut rows that follow it
