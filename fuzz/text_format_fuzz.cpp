@@ -1,5 +1,6 @@
-// VAL, STR and TRANSFORM on arbitrary input: no crash, and the fixed-width
-// results keep their width.
+// VAL, STR and TRANSFORM on arbitrary input: no crash, the fixed-width
+// results keep their width, and a compiled numeric picture gives TRANSFORM's
+// text.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <string_view>
 
 #include "runtime/text/format.h"
+#include "runtime/text/numeric_picture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 11) return 0;
@@ -27,6 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view picture = rest.substr(0, cut);
   std::string text(rest.substr(cut));
   (void)lb::text::transform(lb::Value(lb::Number{x, width, decimals}), picture);
+  if (lb::text::NumericPicture(picture)(x) != lb::text::transform(lb::Value(lb::Number{x, 10, 0}), picture)) std::abort();
   (void)lb::text::transform(lb::Value(text), picture);
   (void)lb::text::transform(lb::Value(x > 0), picture);
   (void)lb::text::transform(lb::Value(lb::Date{static_cast<int64_t>(data[0]) * 10000}), picture);

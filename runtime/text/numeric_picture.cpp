@@ -126,8 +126,8 @@ void NumericPicture::format(double value, char* out) const {
 
 std::string NumericPicture::operator()(double value) const {
   std::string out(static_cast<size_t>(width_), ' ');
-  format(value, out.data());
-  return out;
+  if (format_quick(value, out.data())) return out;
+  return transform(Number{value, 10, 0}, picture_);
 }
 
 }  // namespace lb::text

@@ -19,8 +19,10 @@ class NumericPicture {
 
   // Characters of every text this picture gives.
   int width() const { return width_; }
-  // Writes width() characters for `value` into `out`.
+  // Writes width() characters for `value` into `out` (a picture whose texts
+  // vary in length, one without a mask, gives at most width() of them).
   void format(double value, char* out) const;
+  // The text itself, exactly TRANSFORM's.
   std::string operator()(double value) const;
 
  private:
