@@ -326,33 +326,15 @@ TEST_F(WorkAreaTest, AnIndexOfAnotherTableIsRefused) {
 // stays the holder's; once it lets go the build goes through.
 TEST_F(WorkAreaTest, TwoProcessesBuildingTheSameIndexName) {
   dir_.write("OTHER.DBF", two_budgets());
-  int ready[2], go[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  ASSERT_EQ(::pipe(go), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::close(ready[0]);
-    ::close(go[1]);
-    WorkArea theirs(settings_, nullptr);
-    const bool built = theirs.use("OTHER.DBF", dir_.path()).ok() &&
-                       theirs.create_index("compi", "composicao+orcamento", dir_.path()).ok();
-    const char answer = built ? 'y' : 'n';
-    (void)!::write(ready[1], &answer, 1);
-    char c;
-    while (::read(go[0], &c, 1) < 0 && errno == EINTR) {
-    }
-    ::_exit(0);
+  {
+    WorkArea theirs(settings_, nullptr);  // the other copy's build, left on disk
+    ASSERT_TRUE(theirs.use("OTHER.DBF", dir_.path()));
+    ASSERT_TRUE(theirs.create_index("compi", "composicao+orcamento", dir_.path()));
   }
-  ::close(ready[1]);
-  ::close(go[0]);
-  char answer = 'n';
-  const ssize_t got = ::read(ready[0], &answer, 1);
-  ::close(ready[0]);
-  if (got != 1 || answer != 'y') ::close(go[1]);
-  ASSERT_EQ(got, 1);
-  ASSERT_EQ(answer, 'y');
   const std::string theirs = read_file(dir_.file("compi.ntx"));
+  // The other copy holds its index as every open does: both locks.
+  lb::testing::OtherProcessHolding other(dir_.file("compi.ntx"), lb::testing::LockKind::Both);
+  ASSERT_TRUE(other.held());
 
   ASSERT_TRUE(area_.use("DA12305.DBF", dir_.path()));
   Status s = area_.create_index("compi", "orcamento+composicao", dir_.path());
@@ -364,8 +346,7 @@ TEST_F(WorkAreaTest, TwoProcessesBuildingTheSameIndexName) {
   for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(dir_.path())) ++files;
   EXPECT_EQ(files, 3u) << "no temporary file left";
 
-  ::close(go[1]);
-  ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+  other.release();
   ASSERT_TRUE(area_.create_index("compi", "orcamento+composicao", dir_.path()));
   EXPECT_NE(read_file(dir_.file("compi.ntx")), theirs);
 }
