@@ -25,13 +25,6 @@ bool name_char(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-std::string upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return out;
-}
-
 // Checks one field's type, width and decimals; empty when sound.
 std::string field_defect(const DbfField& f) {
   const std::string what = "field " + f.name + ": ";
@@ -125,7 +118,7 @@ Result<Layout> decode_layout(std::string_view image, uint64_t file_size, const s
       if (!name_char(c))
         return bad("field name '" + printable(raw) + "' has a character other than letters, digits and _");
     DbfField f;
-    f.name = upper(raw);
+    f.name = text::upper(raw);
     if (!names.insert(f.name).second) return bad("duplicate field name " + f.name);
     char t = d[11];
     if (!known_type(t))
@@ -216,7 +209,7 @@ Status check_fields(std::vector<DbfField>& fields, const std::string& file) {
       return argument(file, op, "field name '" + f.name + "' empty or longer than 10");
     for (char c : f.name)
       if (!name_char(c)) return argument(file, op, "field name '" + printable(f.name) + "' has a bad character");
-    f.name = upper(f.name);
+    f.name = text::upper(f.name);
     if (!names.insert(f.name).second) return argument(file, op, "duplicate field name " + f.name);
     if (!known_type(static_cast<char>(f.type))) return argument(file, op, "field " + f.name + ": unknown type");
     if (f.type != FieldType::Numeric) f.decimals = 0;

@@ -219,8 +219,10 @@ Status DbfTable::write_waiting() {
 Status DbfTable::sync() {
   if (int err = platform::sync_file(file_.fd())) {
     // What the failed sync covered may never reach the disk: write it again.
-    waiting_.add(unsynced_);
+    // The header's bytes come back with the next stamp, after the records.
+    waiting_.add(std::max<uint64_t>(unsynced_.lo, header_length_), unsynced_.hi);
     unsynced_ = Span{};
+    stamp_ = true;
     return write_error(operation_, file_.path(), "sync", err);
   }
   unsynced_ = Span{};
@@ -327,23 +329,22 @@ Status DbfTable::commit(const std::tm& today) {
     if (Status s = sync(); !s) return s;
   }
   if (stamp_) {
+    // The date, and the count only when appends moved it.
     char stamp[7];
     stamp[0] = static_cast<char>(std::clamp(today.tm_year, 0, 255));
     stamp[1] = static_cast<char>(today.tm_mon + 1);
     stamp[2] = static_cast<char>(today.tm_mday);
     put_u32(stamp + 3, count_);
+    const size_t size = count_ != disk_count_ ? sizeof stamp : 3;
     if (Status s = check_file(); !s) return s;
-    if (Status s = write_bytes(1, stamp, sizeof stamp); !s) return s;
-    std::memcpy(image_.data() + 1, stamp, sizeof stamp);
-    unsynced_.add(1, 1 + sizeof stamp);
+    if (Status s = write_bytes(1, stamp, size); !s) return s;
+    std::memcpy(image_.data() + 1, stamp, size);
+    unsynced_.add(1, 1 + size);
     note_file_state();
-    disk_count_ = count_;
     stamp_ = false;
   }
-  if (Status s = sync(); !s) {
-    stamp_ = true;  // the stamp is written again with the records
-    return s;
-  }
+  if (Status s = sync(); !s) return s;
+  disk_count_ = count_;
   return {};
 }
 

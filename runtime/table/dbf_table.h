@@ -141,7 +141,8 @@ class DbfTable {
   // header holds the bytes written. Otherwise the table stops writing.
   Status check_file();
   Status write_bytes(uint64_t offset, const char* bytes, size_t size);
-  // fsync; on failure every byte written since the last sync waits again.
+  // fsync; on failure every record byte written since the last sync waits
+  // again and the header is to be stamped again.
   Status sync();
   void note_file_state();
   Result<uint32_t> append_records(std::string_view rows, uint32_t count);
@@ -152,7 +153,7 @@ class DbfTable {
   std::vector<DbfField> fields_;
   std::vector<std::string> warnings_;
   uint32_t count_ = 0;       // records, appended ones included
-  uint32_t disk_count_ = 0;  // the count the header on the disk holds
+  uint32_t disk_count_ = 0;  // the count the header holds on the disk, synced
   uint32_t header_length_ = 0;
   uint32_t record_length_ = 0;
   // The file's bytes as they are to be: header, records, end mark.

@@ -430,7 +430,11 @@ Status WorkArea::create_index(std::string_view name, std::string_view expression
   }
   // The new index comes back open with its entries: no read-back of the file.
   auto idx = NtxIndex::create(path, expression, key->key_size, std::move(keys), "DBCREATEINDEX");
-  if (!idx) return idx.error();
+  if (!idx) {
+    Error e = idx.error();
+    e.can_default = true;  // going on leaves the area in record order
+    return e;
+  }
   indexes_.push_back(std::make_unique<NtxIndex>(std::move(*idx)));
   order_ = 1;
   go_top();
