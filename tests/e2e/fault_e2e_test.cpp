@@ -46,22 +46,27 @@ std::string joined(const std::vector<std::string>& rows) {
   return out;
 }
 
+// Waits until the canvas shows `expected`; true when it does.
+bool shows(const Journey& j, const std::vector<std::string>& expected, double seconds = 5) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < end) {
+    if (canvas(j) == expected) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
 // A larger window shows the same screen centred; a smaller one the notice;
 // back at 80x25 the screen is as it was, and the program goes on.
 void resize_round_trip(Journey& j, const std::string& where) {
   SCOPED_TRACE("resized in " + where);
   const auto before = canvas(j);
   j.resize(110, 35);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  ASSERT_TRUE(j.locate_canvas()) << j.dump();
-  EXPECT_EQ(joined(canvas(j)), joined(before)) << "not the same screen in 110x35";
+  EXPECT_TRUE(shows(j, before)) << "not the same screen centred in 110x35:\n" << joined(canvas(j)) << j.dump();
   j.resize(70, 20);
   ASSERT_TRUE(j.wait_for("Terminal pequeno demais", 5)) << j.dump();
   j.resize(80, 25);
-  ASSERT_TRUE(j.wait_gone("Terminal pequeno demais", 5)) << j.dump();
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  ASSERT_TRUE(j.locate_canvas()) << j.dump();
-  EXPECT_EQ(joined(canvas(j)), joined(before)) << "not repainted as it was";
+  EXPECT_TRUE(shows(j, before)) << "not repainted as it was:\n" << joined(canvas(j));
 }
 
 TEST(FaultEndToEnd, TerminalResizedDuringEachOperation) {
@@ -73,6 +78,38 @@ TEST(FaultEndToEnd, TerminalResizedDuringEachOperation) {
   ASSERT_TRUE(j.wait_for("ENTRADA DE PRECO NO ORCAMENTO")) << j.dump();
   ASSERT_TRUE(j.locate_canvas());
   resize_round_trip(j, "the main menu");
+
+  j.keys({"E"});
+  ASSERT_TRUE(j.wait_for("PROPOSTA :")) << j.dump();
+  resize_round_trip(j, "the price entry's number field");
+  j.type("A12305");
+  ASSERT_TRUE(j.wait_for("Equivalente ao BDI 25.00% : ")) << j.dump();
+  resize_round_trip(j, "an equivalence field");
+  for (const char* rate : {"12.00", "18.50", ""}) {
+    j.type("10");
+    j.keys({"Enter"});
+    if (*rate) {
+      ASSERT_TRUE(j.wait_for(std::string("Equivalente ao BDI ") + rate)) << j.dump();
+    }
+  }
+  ASSERT_TRUE(j.wait_for("Composicao.:")) << j.dump();
+  resize_round_trip(j, "the composition field");
+  j.type("0523317034");
+  ASSERT_TRUE(j.wait_for("INCLUSAO DE VALORES")) << j.dump();
+  resize_round_trip(j, "the item list");
+  j.keys({"Enter"});
+  ASSERT_TRUE(j.wait_for("Preco....:")) << j.dump();
+  resize_round_trip(j, "the price field");
+  j.type("78,94");
+  j.keys({"Enter"});
+  ASSERT_TRUE(j.wait_for("DADOS OK(S/N)?")) << j.dump();
+  resize_round_trip(j, "the confirmation of a price");
+  j.type("S");
+  ASSERT_TRUE(j.wait_gone("Preco....:")) << j.dump();
+  j.keys({"Escape"});
+  ASSERT_TRUE(j.wait_for("PROPOSTA :")) << j.dump();
+  j.keys({"Escape"});
+  ASSERT_TRUE(j.wait_for("MENSAGEM:")) << j.dump();
 
   j.keys({"P"});
   ASSERT_TRUE(j.wait_for("QUAL O ORCAMENTO?")) << j.dump();

@@ -124,6 +124,12 @@ Journey::Journey(const TerminalKind& kind, const std::string& folder, const std:
   left_ = (kind.width - 80) / 2;
 }
 
+void Journey::resize(int width, int height) {
+  tmux_.resize(width, height);
+  top_ = (height - 25) / 2;
+  left_ = (width - 80) / 2;
+}
+
 bool Journey::wait_gone(const std::string& text, double seconds) const {
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   while (std::chrono::steady_clock::now() < end) {

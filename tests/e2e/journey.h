@@ -62,6 +62,8 @@ class Journey {
   bool wait_gone(const std::string& text, double seconds = 10) const;
   // tmux key names, one after another.
   void keys(const std::vector<std::string>& names) { tmux_.send_keys(names); }
+  // One tmux key, sent without the pause keys() leaves after each key.
+  void key_now(const std::string& name) { tmux_.tmux("send-keys -t e2e " + name); }
   // Literal text, sent at once as a fast typist's keys.
   void type(const std::string& text);
 
@@ -87,8 +89,8 @@ class Journey {
   int program_pid() const;
   // Sends a signal to the program; false when it is not running.
   bool signal(int number) const;
-  // Resizes the window; the canvas is found again by locate_canvas().
-  void resize(int width, int height) { tmux_.resize(width, height); }
+  // Resizes the window; the canvas is then expected centred in it.
+  void resize(int width, int height);
 
   // Waits for the program to end; its exit status, or -1 when it did not end.
   int wait_exit(double seconds = 10);
