@@ -46,15 +46,6 @@ std::vector<std::string> dump(const std::string& table) {
   return interop::lines_of(r.out);
 }
 
-std::vector<std::string> cells(const std::string& line) {
-  std::vector<std::string> out;
-  size_t start = 0;
-  for (size_t bar; (bar = line.find('|', start)) != std::string::npos; start = bar + 1)
-    out.push_back(line.substr(start, bar - start));
-  out.push_back(line.substr(start));
-  return out;
-}
-
 // Dump columns of a generated table: recno, flag, ORCAMENTO, NORDEM,
 // COMPOSICAO, UNIDADE, QUANTIDADE, VALOR, BDI, BDIN.
 constexpr size_t kComposicao = 4, kValor = 7, kBdin = 9;
@@ -135,17 +126,17 @@ TEST_P(EntrySignalTest, EveryRecordOldOrNewAndTheTableSound) {
   size_t changed = 0, wrong = 0;
   for (size_t i = 0; i < after.size(); ++i) {
     if (after[i] == (*original_)[i]) continue;
-    auto expected = cells((*original_)[i]);
+    auto expected = testing::record_cells((*original_)[i]);
     if (c.moment == Moment::kRewrite) {
       expected[kBdin] = "20.00";
     } else {
       expected[kBdin] = "20.00";  // written before the list opened
       if (expected[kComposicao] == kCode) {
-        const auto now = cells(after[i]);
+        const auto now = testing::record_cells(after[i]);
         if (now.size() > kValor && now[kValor] == "123.45") expected[kValor] = "123.45";
       }
     }
-    if (cells(after[i]) == expected) {
+    if (testing::record_cells(after[i]) == expected) {
       ++changed;
     } else if (wrong++ < 3) {
       ADD_FAILURE() << "record " << i + 1 << " holds neither its old nor its new values:\n"

@@ -100,6 +100,15 @@ std::string checked_records(const std::string& table) {
   return r.status == 0 ? r.out : std::string();
 }
 
+std::vector<std::string> record_cells(const std::string& line) {
+  std::vector<std::string> cells;
+  size_t start = 0;
+  for (size_t bar; (bar = line.find('|', start)) != std::string::npos; start = bar + 1)
+    cells.push_back(line.substr(start, bar - start));
+  cells.push_back(line.substr(start));
+  return cells;
+}
+
 std::string trimmed(const std::string& s) {
   const size_t a = s.find_first_not_of(' ');
   if (a == std::string::npos) return "";

@@ -45,6 +45,9 @@ struct FakeOpener {
 // when the checker refuses the table.
 std::string checked_records(const std::string& table);
 
+// The cells of one line of the checker's dump: recno, flag, then the values.
+std::vector<std::string> record_cells(const std::string& line);
+
 // Text without the blanks around it.
 std::string trimmed(const std::string& s);
 

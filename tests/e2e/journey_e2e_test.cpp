@@ -20,16 +20,6 @@ namespace {
 using testing::Journey;
 using testing::TerminalKind;
 
-// One record of the checker's dump: recno, flag, then the field values.
-std::vector<std::string> fields_of(const std::string& line) {
-  std::vector<std::string> cells;
-  size_t start = 0;
-  for (size_t bar; (bar = line.find('|', start)) != std::string::npos; start = bar + 1)
-    cells.push_back(line.substr(start, bar - start));
-  cells.push_back(line.substr(start));
-  return cells;
-}
-
 // Whole cents of a text such as "93.15".
 long long cents(const std::string& text) {
   const size_t dot = text.find('.');
@@ -185,7 +175,7 @@ TEST_P(JourneyTest, StartPricePreviewListHelpAndLeave) {
   // line, cut to cents line by line.
   long long without_bdi = 0;
   for (const std::string& line : interop::lines_of(agency_before)) {
-    const auto f = fields_of(line);
+    const auto f = testing::record_cells(line);
     if (f.size() <= kBdin || f[1] == "*") continue;
     for (const auto& c : kPriced)
       if (f[kComposicao] == c.code) {
@@ -254,7 +244,7 @@ TEST_P(JourneyTest, StartPricePreviewListHelpAndLeave) {
   ASSERT_EQ(after.size(), before.size());
   int priced = 0;
   for (size_t i = 0; i < before.size(); ++i) {
-    auto expected = fields_of(before[i]);
+    auto expected = testing::record_cells(before[i]);
     if (expected.size() > kBdin && expected[1] != "*") {
       for (const auto& rate : {std::pair{"25.00", "22.00"}, std::pair{"12.00", "10.00"}, std::pair{"18.50", "16.00"}})
         if (expected[kBdi] == rate.first) expected[kBdin] = rate.second;
@@ -265,7 +255,7 @@ TEST_P(JourneyTest, StartPricePreviewListHelpAndLeave) {
           ++priced;
         }
     }
-    EXPECT_EQ(fields_of(after[i]), expected) << "record " << i + 1;
+    EXPECT_EQ(testing::record_cells(after[i]), expected) << "record " << i + 1;
   }
   EXPECT_EQ(priced, 3 + 11) << "lines of the two compositions";
 }
