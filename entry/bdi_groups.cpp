@@ -3,6 +3,7 @@
 #include <optional>
 #include <string_view>
 
+#include "entry/field_number.h"
 #include "runtime/table/dbf_codec.h"
 
 namespace lb::entry {
@@ -18,10 +19,7 @@ class FieldNumbers {
     const std::string_view bytes = area_.table().field_bytes(area_.recno(), field_);
     if (bytes != last_) {
       last_.assign(bytes);
-      double v = 0;
-      value_ = table::dbf::parse_number(bytes, v) && bytes.find('*') == std::string_view::npos
-                   ? std::optional<double>(v)
-                   : std::nullopt;
+      value_ = number_in_field(bytes);
     }
     return value_;
   }

@@ -4,6 +4,7 @@
 
 #include "data/money.h"
 #include "data/proposal.h"
+#include "entry/field_number.h"
 #include "runtime/form/get.h"
 #include "runtime/form/pick_list.h"
 #include "runtime/form/read.h"
@@ -28,13 +29,16 @@ void draw_list_screen(Runtime& rt) {
 // counted in `unreadable`.
 Value record_value(Runtime& rt, std::string_view name, int& unreadable) {
   table::WorkArea& area = rt.tables.area();
-  if (Result<Value> v = area.get(name)) return *v;
   const int f = area.field_pos(name) - 1;
   if (f < 0) return Value(std::string());
   const table::DbfField& field = area.table().fields()[static_cast<size_t>(f)];
-  if (field.type != table::FieldType::Numeric) return Value(std::string(static_cast<size_t>(field.width), ' '));
-  ++unreadable;
-  return Value(Number{0, field.width, field.decimals});
+  if (field.type == table::FieldType::Numeric) {
+    std::optional<double> v = area.eof() ? 0.0 : number_in_field(area.table().field_bytes(area.recno(), f));
+    if (!v) ++unreadable;
+    return Value(Number{v.value_or(0), field.width, field.decimals});
+  }
+  if (Result<Value> v = area.get(f)) return *v;
+  return Value(std::string(static_cast<size_t>(field.width), ' '));
 }
 
 double number_of(const Value& v) {

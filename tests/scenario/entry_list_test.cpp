@@ -368,18 +368,31 @@ TEST(PriceEntryEdit, PriceTooWideForValorIsRefused) {
 
 // A numeric field of the picked line that holds no number: told, shown as 0.
 TEST(PriceEntryEdit, UnreadableNumbersOfTheLineAreTold) {
-  EntryRig h;
-  h.proposal("DA12305.DBF", {item("A12305", "01.001.0001-1", "4.00", "2.00")});
-  std::string bytes = h.before();
-  const testing::ImageLayout l = testing::image_layout(bytes);
-  for (const testing::ImageField& f : l.fields)
-    if (f.name == "QUANTIDADE") bytes.replace(l.header + f.offset, f.width, std::string(f.width - 3, ' ') + "1-2");
-  h.replace_table(bytes);
-  to_list(h);
-  h.key(k::kEnter);
-  h.run();
-  EXPECT_EQ(h.text_at(20, 3, 32), "1 campo(s) sem numero: vale(m) 0");
-  EXPECT_EQ(h.trimmed_row(7, 27, 40), "Quant....:            0,00");
+  for (bool past_notice : {false, true}) {
+    EntryRig h;
+    h.proposal("DA12305.DBF", {item("A12305", "01.001.0001-1", "4.00", "2.00")});
+    std::string bytes = h.before();
+    const testing::ImageLayout l = testing::image_layout(bytes);
+    for (const testing::ImageField& f : l.fields) {
+      if (f.name == "QUANTIDADE") bytes.replace(l.header + f.offset, f.width, std::string(f.width - 3, ' ') + "1-2");
+      if (f.name == "VALOR") bytes.replace(l.header + f.offset, f.width, std::string(f.width, '*'));
+    }
+    h.replace_table(bytes);
+    to_list(h);
+    h.key(k::kEnter);
+    if (past_notice) {
+      h.key('x');  // the notice
+      h.key(k::kEnter);
+    }
+    h.run();
+    if (!past_notice) {
+      EXPECT_EQ(h.text_at(20, 3, 32), "2 campo(s) sem numero: vale(m) 0");
+      EXPECT_EQ(h.trimmed_row(7, 27, 40), "Quant....:            0,00");
+    } else {
+      EXPECT_EQ(h.trimmed_row(8, 27, 40), "Preco....:              0,00") << "the asterisks of an overflow";
+      EXPECT_EQ(h.text_at(23, 50, 15), "DADOS OK(S/N)? ");
+    }
+  }
 }
 
 }  // namespace

@@ -152,14 +152,21 @@ TEST(Preview, ScreenForEachGroupLayout) {
       // The groups follow the index order: records 30, 0, 25 are listed 25, 0, 30.
       {"groups in index order",
        reversed(rates({30, 0, 25})),
-       {{"Total sem BDI    : ", "300,00"}, {"Total BDI (25.00): ", "25,00"}, {"Total BDI (30.00): ", "30,00"},
-        {"Total BDIs       : ", "55,00"}, {"Total Geral      : ", "355,00"}}},
+       {{"Total sem BDI    : ", "300,00"},
+        {"Total BDI (25.00): ", "25,00"},
+        {"Total BDI (30.00): ", "30,00"},
+        {"Total BDIs       : ", "55,00"},
+        {"Total Geral      : ", "355,00"}}},
       // More distinct rates than the sums keep apart: the index decides the
       // groups (70, 69 and 68 come first) and their amounts are added again.
       {"seventy rates",
        many_rates(70),
-       {{"Total sem BDI    : ", "7.000,00"}, {"Total BDI (70.00): ", "70,00"}, {"Total BDI (69.00): ", "69,00"},
-        {"Total BDI (68.00): ", "68,00"}, {"Total BDIs       : ", "2.485,00"}, {"Total Geral      : ", "9.485,00"}}},
+       {{"Total sem BDI    : ", "7.000,00"},
+        {"Total BDI (70.00): ", "70,00"},
+        {"Total BDI (69.00): ", "69,00"},
+        {"Total BDI (68.00): ", "68,00"},
+        {"Total BDIs       : ", "2.485,00"},
+        {"Total Geral      : ", "9.485,00"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
