@@ -83,9 +83,8 @@ std::vector<BudgetLine> rates(const std::vector<double>& bdin) {
 // index order is the reverse of the record order.
 std::vector<BudgetLine> reversed(std::vector<BudgetLine> lines) {
   for (size_t i = 0; i < lines.size(); ++i) {
-    char nordem[8];
-    std::snprintf(nordem, sizeof nordem, "%04zu", lines.size() - i);
-    lines[i].nordem = nordem;
+    std::string nordem = std::to_string(lines.size() - i);
+    lines[i].nordem = std::string(nordem.size() < 4 ? 4 - nordem.size() : 0, '0') + nordem;
   }
   return lines;
 }
