@@ -134,11 +134,11 @@ TEST(MemoRows, LazyRowsEqualTheRowsWrappedFromTheStart) {
 }
 
 TEST(MemoRows, StepsBackFromRowsReachedByJumpingToTheEnd) {
-  // One line of 300 KB of words: the last row is found without wrapping from
+  // One line of 1.5 MB of words: the last row is found without wrapping from
   // the start, and every step back agrees with the full wrap.
   std::mt19937 rng(7);
   std::string text;
-  while (text.size() < 300000) {
+  while (text.size() < 1500000) {
     text.append(1 + rng() % 12, static_cast<char>('a' + rng() % 26));
     text += ' ';
   }
