@@ -275,6 +275,40 @@ TEST(FaultEndToEnd, ReadOnlyDemoFolder) {
   EXPECT_EQ(testing::read_file(demo + "/DB20412.DBF"), made.read("DB20412.DBF"));
 }
 
+// A help file that cannot be read (a folder, a FIFO nobody writes to,
+// bytes that are not text): F1 opens the panel, empty or with what could be
+// shown, Esc puts the screen back, and the program goes on.
+TEST(FaultEndToEnd, UnreadableHelpFile) {
+  if (!can_run()) GTEST_SKIP() << "tmux or the program is missing";
+  const char* kKinds[] = {"folder", "fifo", "binary"};
+  for (const std::string kind : kKinds) {
+    SCOPED_TRACE(kind);
+    testing::ScratchDir dir;
+    const std::string help = dir.file("AJUDA.TXT");
+    if (kind == "folder") {
+      ASSERT_EQ(::mkdir(help.c_str(), 0755), 0);
+    } else if (kind == "fifo") {
+      ASSERT_EQ(::mkfifo(help.c_str(), 0644), 0);
+    } else {
+      std::string bytes;
+      for (int i = 0; i < 100000; ++i) bytes += static_cast<char>((i * 131 + 7) % 256);
+      dir.write("AJUDA.TXT", bytes);
+    }
+    Journey j(kXterm, dir.path());
+    ASSERT_TRUE(j.wait_for("ENTRADA DE PRECO NO ORCAMENTO")) << j.dump();
+    ASSERT_TRUE(j.locate_canvas());
+    const auto before = canvas(j);
+    j.keys({"F1"});
+    ASSERT_TRUE(j.wait_for("TEXTO DE AUXILIO", 5)) << j.dump();
+    if (kind != "binary") {
+      EXPECT_EQ(testing::trimmed(j.text_at(5, 2, 77)), "") << "an unreadable file shows text";
+    }
+    j.keys({"Escape"});
+    EXPECT_TRUE(shows(j, before)) << "the screen is not put back:\n" << joined(canvas(j));
+    EXPECT_EQ(j.leave(), 0) << j.dump();
+  }
+}
+
 // The disk fills while the listing is written: the write error alert, then
 // the listing is said to be incomplete; the proposal and its index are sound.
 TEST(FaultEndToEnd, DiskFullWhileTheListingIsWritten) {
