@@ -289,6 +289,19 @@ TEST(Ajuda, F1InTheViewerOpensASecondPanelFromTheStart) {
   EXPECT_TRUE(frames[3] == frames[1]) << "the first panel back where it was";
 }
 
+TEST(Ajuda, NestedPanelsStopAtTheHotKeyDepth) {
+  // F1 held down: 16 panels open on top of the first, later F1 are swallowed,
+  // and as many Esc close them all.
+  HelpRig rig;
+  rig.dir.write("AJUDA.TXT", lines(3));
+  for (int i = 0; i < 20; ++i) rig.keys({k::kF1});
+  for (int i = 0; i <= k::Keyboard::kMaxHotKeyDepth; ++i) rig.keys({k::kEsc});
+  const Screen before = rig.screen();
+  AJUDA(rig.rt);
+  EXPECT_EQ(rig.terminal.pending(), 0u);
+  EXPECT_TRUE(rig.screen() == before);
+}
+
 // Help files that cannot be shown as text: the panel opens, empty where the
 // file cannot be read, and Esc closes it.
 TEST(Ajuda, BadHelpFilesOpenThePanel) {

@@ -26,7 +26,7 @@ class MemoText {
 };
 
 // Files at least this large are mapped instead of read into memory.
-inline constexpr size_t kMemoMapSize = 64u << 20;
+inline constexpr size_t kMemoMapSize = 16u << 20;
 
 // MEMOREAD(name): the content of the file `name` (matched without regard to
 // case) in the folder `dir`. Only a regular file is read: a folder, a FIFO,

@@ -59,7 +59,7 @@ class Keyboard {
   // a hot key is swallowed instead, so that a key held down cannot exhaust
   // the stack.
   bool run_hot_key(int key, const HotKeyContext& context);
-  static constexpr int kMaxHotKeyDepth = 32;
+  static constexpr int kMaxHotKeyDepth = 16;
 
  private:
   KeySource& source_;
