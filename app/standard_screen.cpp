@@ -8,8 +8,6 @@ namespace {
 
 // Double line top and bottom, single line at the sides, blank interior.
 constexpr std::string_view kMenuFrame = "\xD5\xCD\xB8\xB3\xBE\xCD\xD4\xB3 ";
-// Nine shade characters: border and interior alike.
-constexpr std::string_view kShadeFill = "\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0";
 
 std::string string_var(Runtime& rt, std::string_view name) {
   const Value* v = rt.vars.find(name);
@@ -23,7 +21,7 @@ void TELAPADRAO(Runtime& rt, std::string_view name) {
   con.clear_screen();
   con.box(0, 0, 3, 39, 2);
   con.box(0, 40, 3, 79, 2);
-  con.box(4, 0, 21, 79, kShadeFill);
+  con.box(4, 0, 21, 79, console::kFrameShade);
   con.box(4, 0, 21, 79, 1);
   con.box(22, 0, 24, 79, 2);
   std::tm now = rt.clock.local_now();

@@ -15,11 +15,9 @@
 namespace lb::entry {
 namespace {
 
-constexpr std::string_view kShadeFill = "\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0";
-
 void draw_proposal_screen(Runtime& rt) {
   console::Console& con = rt.console;
-  con.box(0, 0, 24, 79, kShadeFill);
+  con.box(0, 0, 24, 79, console::kFrameShade);
   con.box(0, 0, 24, 79, 2);
   con.say(1, 31, "ALTERACAO DE PROPOSTA  ");
   con.box(2, 26, 14, 78, 2);
@@ -35,25 +33,32 @@ bool read_proposal_number(Runtime& rt, std::string& PROP) {
   return PROP.find_first_not_of(' ') != std::string::npos;
 }
 
-// The fields price entry reads and writes, by number; -1 when missing.
+// The fields price entry reads and writes, by number.
 struct ProposalFields {
   int BDI = -1, BDIN = -1;
 };
 
-// The table in use must have numeric BDI and BDIN fields; otherwise the user
-// is told and the operation ends.
+// The table in use must have the proposal's fields with their types;
+// otherwise the user is told (Default only) and the operation ends.
 bool proposal_fields(Runtime& rt, ProposalFields& f) {
   const table::DbfTable& t = rt.tables.area().table();
-  f.BDI = t.field_index("BDI");
-  f.BDIN = t.field_index("BDIN");
-  for (const auto& [name, index] : {std::pair<const char*, int>{"BDI", f.BDI}, {"BDIN", f.BDIN}}) {
-    if (index < 0 || t.fields()[static_cast<size_t>(index)].type != table::FieldType::Numeric) {
-      rt.raise(make_error(ErrorKind::Corrupt, "ANEXOD", t.path(),
-                          std::string("the table has no numeric field ") + name + ": not a proposal file",
+  using table::FieldType;
+  const std::pair<const char*, FieldType> wanted[] = {
+      {"ORCAMENTO", FieldType::Character}, {"COMPOSICAO", FieldType::Character}, {"UNIDADE", FieldType::Character},
+      {"QUANTIDADE", FieldType::Numeric},  {"VALOR", FieldType::Numeric},        {"BDI", FieldType::Numeric},
+      {"BDIN", FieldType::Numeric}};
+  for (const auto& [name, type] : wanted) {
+    const int index = t.field_index(name);
+    if (index < 0 || t.fields()[static_cast<size_t>(index)].type != type) {
+      const char* what =
+          index < 0 ? "the proposal file has no field " : "the proposal file has a field of another type: ";
+      rt.raise(make_error(ErrorKind::Corrupt, "ANEXOD", rt.tables.area().alias(), std::string(what) + name,
                           /*can_retry=*/false, /*can_default=*/true));
       return false;
     }
   }
+  f.BDI = t.field_index("BDI");
+  f.BDIN = t.field_index("BDIN");
   return true;
 }
 
@@ -88,7 +93,7 @@ bool ask_equivalent(Runtime& rt, double LINT, size_t k, BdiGroup& group, const t
   return true;
 }
 
-// Steps 16: tables closed, area 1, screen cleared.
+// Leaving price entry: every table closed, work area 1, the screen cleared.
 void leave(Runtime& rt) {
   (void)rt.tables.close_all();
   rt.tables.select(1);

@@ -14,11 +14,9 @@
 namespace lb::entry {
 namespace {
 
-constexpr std::string_view kShadeFill = "\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0";
-
 void draw_list_screen(Runtime& rt) {
   console::Console& con = rt.console;
-  con.box(0, 0, 24, 79, kShadeFill);
+  con.box(0, 0, 24, 79, console::kFrameShade);
   con.box(0, 0, 24, 79, 2);
   con.say(1, 31, "INCLUSAO DE VALORES");
   con.box(1, 1, 23, 28, 1);

@@ -76,5 +76,7 @@ class Screen {
 // Frame strings of the box routines, in code page 437.
 inline constexpr std::string_view kFrameSingle = "\xDA\xC4\xBF\xB3\xD9\xC4\xC0\xB3";
 inline constexpr std::string_view kFrameDouble = "\xC9\xCD\xBB\xBA\xBC\xCD\xC8\xBA";
+// Nine shade characters: a box drawn with it fills border and interior with them.
+inline constexpr std::string_view kFrameShade = "\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0";
 
 }  // namespace lb::console

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/table/dbf_table.h"
 #include "tests/scenario/entry_rig.h"
 #include "tests/support/other_process_lock.h"
 #include "tests/support/screen_text.h"
@@ -269,6 +270,37 @@ TEST(PriceEntryExits, MissingFileAndFileInUse) {
     EXPECT_EQ(h.text_at(20, 3, 28), "Arquivo de sendo usado!!!!!!");
     EXPECT_EQ(h.text_at(23, 10, 50), std::string(50, ' '));
   }
+}
+
+// A table without the proposal's fields is told in the error alert; Default
+// returns to the main menu with nothing written.
+TEST(PriceEntryExits, TableWithoutTheProposalFields) {
+  EntryRig h;
+  h.proposal("DA12305.DBF", {line("A12305", "01.001.0001-1", "25.00")});
+  {
+    using table::FieldType;
+    auto t = table::DbfTable::create(h.dir().file("DA12306.DBF"),
+                                     {{"ORCAMENTO", FieldType::Character, 6, 0, 0},
+                                      {"COMPOSICAO", FieldType::Character, 13, 0, 0},
+                                      {"BDI", FieldType::Numeric, 6, 2, 0},
+                                      {"BDIN", FieldType::Character, 6, 0, 0}},
+                                     std::tm{});
+    ASSERT_TRUE(t);
+    ASSERT_TRUE(t->append({std::string("A12306"), std::string("01.001.0001-1"), Number{25, 6, 2}, std::string("x")}));
+    ASSERT_TRUE(t->close());
+  }
+  const std::string before = h.dir().read("DA12306.DBF");
+  h.open("A12306");
+  h.run();
+  EXPECT_NE(h.terminal().shown().text().find("UNIDADE"), std::string::npos) << h.terminal().shown().text();
+  EntryRig d;
+  d.dir().write("DA12306.DBF", before);
+  d.open("A12306");
+  d.key('D');
+  d.run();
+  EXPECT_EQ(d.text_at(23, 1, 9), "MENSAGEM:");
+  EXPECT_FALSE(d.rt().tables.area().used());
+  EXPECT_EQ(d.dir().read("DA12306.DBF"), before);
 }
 
 // A BDI field that holds no number: the user is told, the record joins no
