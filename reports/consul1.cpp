@@ -103,8 +103,8 @@ std::string group_label(double rate) {
 }  // namespace
 
 void CONSUL1(Runtime& rt) {
-  if (!open_report_proposal(rt)) return;
-  ProposalFields fields(rt);
+  if (!open_report_proposal(rt, "CONSUL1")) return;
+  ProposalFields fields(rt, "PREVIA");
   if (!fields.ok()) {
     clear_report_areas(rt);
     return;

@@ -41,8 +41,8 @@ class ProposalFields {
  public:
   // Finds the fields in the table of the current work area. When one is
   // missing, or is not of the type the reports need, the default error
-  // handler reports it (Default only) and ok() is false.
-  explicit ProposalFields(Runtime& rt);
+  // handler reports it (Default only, naming `operation`) and ok() is false.
+  ProposalFields(Runtime& rt, std::string_view operation);
   bool ok() const { return ok_; }
   const FieldSet& fields() const { return fields_; }
   const table::DbfTable& table() const { return area_.table(); }

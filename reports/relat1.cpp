@@ -142,12 +142,12 @@ bool confirmed(Runtime& rt) {
 }  // namespace
 
 void RELAT1(Runtime& rt) {
-  if (!open_report_proposal(rt) || !index_report_proposal(rt)) return;
+  if (!open_report_proposal(rt, "RELAT1") || !index_report_proposal(rt)) return;
   if (!confirmed(rt)) {
     clear_report_areas(rt);
     return;
   }
-  ProposalFields fields(rt);
+  ProposalFields fields(rt, "RELATORIO");
   if (!fields.ok()) {
     clear_report_areas(rt);
     return;

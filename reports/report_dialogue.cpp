@@ -8,14 +8,14 @@
 
 namespace lb::reports {
 
-bool open_report_proposal(Runtime& rt) {
+bool open_report_proposal(Runtime& rt, std::string_view routine) {
   std::string ORC = "      ";
   rt.console.clear(4, 0, 24, 79);
   rt.console.set_pos(4, 0);
   rt.device.say(10, 10, "QUAL O ORCAMENTO? ");
   form::GetList gets;
   gets.add(rt, 10, 29, form::ref(ORC, "ORC"), "@R X999/99");
-  form::read_modal(rt, gets, "RELAT1");
+  form::read_modal(rt, gets, routine);
   gets.kill();
   if (ORC == "      ") return false;
 

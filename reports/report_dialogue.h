@@ -12,8 +12,8 @@ namespace lb::reports {
 // False when the operation is to end: a blank number (no message), a missing
 // file ("Arquivo de proposta inexistente!!!") or a file in use that the user
 // gave up on ("Arquivo sendo usado!!!!!"), each message at (20,3) followed by
-// a key wait.
-bool open_report_proposal(Runtime& rt);
+// a key wait. `routine` names the caller for hot keys (F1).
+bool open_report_proposal(Runtime& rt, std::string_view routine);
 
 // Builds `indice` with the key orcamento+nordem+composicao (the table is
 // then on its first visible record) and draws the double frame
