@@ -1,6 +1,7 @@
 #include "runtime/table/dbf_codec.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -225,6 +226,17 @@ Status check_fields(std::vector<DbfField>& fields, const std::string& file) {
 bool parse_number(std::string_view s, double& out) {
   const char* p = s.data();
   const char* const end = p + s.size();
+  // Leading blanks eight at a time: numbers are stored right-aligned.
+  while (end - p >= 8) {
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    const uint64_t other = word ^ 0x2020202020202020ull;
+    if (other != 0) {
+      p += (std::endian::native == std::endian::little ? __builtin_ctzll(other) : __builtin_clzll(other)) / 8;
+      break;
+    }
+    p += 8;
+  }
   while (p != end && *p == ' ') ++p;
   if (p == end) {
     out = 0;

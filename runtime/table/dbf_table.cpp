@@ -44,17 +44,6 @@ void put_u32(char* at, uint32_t n) {
 
 }  // namespace
 
-void DbfTable::Span::add(uint64_t from, uint64_t to) {
-  if (from >= to) return;
-  if (empty()) {
-    lo = from;
-    hi = to;
-    return;
-  }
-  lo = std::min(lo, from);
-  hi = std::max(hi, to);
-}
-
 DbfTable::~DbfTable() {
   (void)close();
   if (is_open()) release();  // a last failure: nothing more can be done
@@ -229,10 +218,8 @@ Status DbfTable::sync() {
   return {};
 }
 
-Status DbfTable::make_room(uint64_t lo, uint64_t hi) {
+Status DbfTable::write_out(uint64_t, uint64_t) {
   if (lost_) return *lost_;
-  if (waiting_.empty()) return {};
-  if (std::max(waiting_.hi, hi) - std::min(waiting_.lo, lo) <= kBatchBytes) return {};
   return write_waiting();
 }
 

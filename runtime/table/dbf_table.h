@@ -3,6 +3,7 @@
 // write made only into the file that was opened, as it was left.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <ctime>
 #include <optional>
@@ -126,13 +127,21 @@ class DbfTable {
   struct Span {
     uint64_t lo = 0, hi = 0;
     bool empty() const { return lo >= hi; }
-    void add(uint64_t from, uint64_t to);
+    void add(uint64_t from, uint64_t to) {
+      if (from >= to) return;
+      lo = empty() ? from : std::min(lo, from);
+      hi = empty() ? to : std::max(hi, to);
+    }
     void add(const Span& other) { add(other.lo, other.hi); }
   };
 
   // Before [lo, hi) changes in memory: writes out what is waiting when the
   // batch would grow beyond kBatchBytes. An error leaves everything as it was.
-  Status make_room(uint64_t lo, uint64_t hi);
+  Status make_room(uint64_t lo, uint64_t hi) {
+    if (!lost_ && (waiting_.empty() || std::max(waiting_.hi, hi) - std::min(waiting_.lo, lo) <= kBatchBytes)) return {};
+    return write_out(lo, hi);
+  }
+  Status write_out(uint64_t lo, uint64_t hi);
   // Writes every byte waiting (checking the file first) and, after appends
   // over data beyond the old count, cuts the file to the image's length.
   Status write_waiting();

@@ -356,11 +356,6 @@ Result<Value> WorkArea::get(int field_index) const {
   return table_.get(recno_, field_index);
 }
 
-double WorkArea::number(int field_index) const {
-  if (!used() || eof_) return 0;
-  return table_.number(recno_, field_index);
-}
-
 bool WorkArea::read_number(int field_index, double& out) const {
   out = 0;
   if (!used() || eof_) return true;
@@ -375,20 +370,19 @@ Status WorkArea::replace(std::string_view name, const Value& value) {
   return replace(f, value);
 }
 
-Status WorkArea::replaceable(int field_index) const {
+Status WorkArea::not_replaceable(int field_index) const {
   if (!used() || field_index < 0 || static_cast<size_t>(field_index) >= table_.fields().size())
     return area_error(ErrorKind::Argument, "REPLACE", used() ? table_.path() : std::string(), "no such field");
-  if (eof_) return area_error(ErrorKind::Argument, "REPLACE", table_.path(), "no current record (end of file)");
-  return {};
+  return area_error(ErrorKind::Argument, "REPLACE", table_.path(), "no current record (end of file)");
 }
 
 Status WorkArea::replace(int field_index, const Value& value) {
-  if (Status s = replaceable(field_index); !s) return s;
+  if (!replaceable(field_index)) return not_replaceable(field_index);
   return table_.put(recno_, field_index, value);
 }
 
 Status WorkArea::replace_encoded(int field_index, std::string_view bytes) {
-  if (Status s = replaceable(field_index); !s) return s;
+  if (!replaceable(field_index)) return not_replaceable(field_index);
   return table_.put_encoded(recno_, field_index, bytes);
 }
 

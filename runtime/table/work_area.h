@@ -91,7 +91,7 @@ class WorkArea {
   Result<Value> get(std::string_view name) const;
   Result<Value> get(int field_index) const;  // 0-based
   // A numeric field of the current record as a double (0 at EOF/unreadable).
-  double number(int field_index) const;
+  double number(int field_index) const { return used() && !eof_ ? table_.number(recno_, field_index) : 0; }
   // The same, false (with `out` 0) when the field holds text that is no
   // number, so that a sum can tell a damaged amount from a zero one. At EOF:
   // 0 and true.
@@ -158,7 +158,10 @@ class WorkArea {
  private:
   bool visible(uint32_t recno) const;
   // A field of the current record can be replaced; Argument otherwise.
-  Status replaceable(int field_index) const;
+  bool replaceable(int field_index) const {
+    return used() && !eof_ && field_index >= 0 && static_cast<size_t>(field_index) < table_.fields().size();
+  }
+  Status not_replaceable(int field_index) const;
   // The index just added to indexes_ becomes controlling when none was.
   Status adopt_added();
   void set_eof();
