@@ -8,7 +8,6 @@
 #include "runtime/form/get.h"
 #include "runtime/form/pick_list.h"
 #include "runtime/form/read.h"
-#include "runtime/table/dbf_codec.h"
 #include "runtime/text/format.h"
 
 namespace lb::entry {
@@ -121,13 +120,9 @@ LineOutcome edit_line(Runtime& rt, uint32_t recno, Value& PRECO) {
     const int valor = area.field_pos("VALOR") - 1;
     while (YN == "S" && !area.eof() && composicao >= 0 && valor >= 0 &&
            area.table().field_bytes(area.recno(), composicao) == COMPANT) {
-      if (Status s = area.replace(valor, PRECO); !s) {
-        Error e = s.error();
-        e.can_retry = false;
-        e.can_default = true;
-        rt.raise(e);
-        break;
-      }
+      // A write refused (the disk full...) goes to the error alert: Retry
+      // writes again, Default stops here, the lines written so far kept.
+      if (!rt.attempt([&] { return area.replace(valor, PRECO); }).ok()) break;
       area.skip(1);
     }
   }
