@@ -225,12 +225,13 @@ TEST(Preview, NumericFieldWithoutNumberIsCountedAsZeroAndTold) {
     h.rt().open_document = [](const std::string&) { return platform::OpenResult{}; };
     testing::write_proposal(h.dir().file(kFile), rates({25, 25, 25}));
     testing::patch_field(h.dir(), kFile, 2, testing::kValorOffset, "     12x4.00 ");
+    testing::patch_field(h.dir(), kFile, 3, testing::kQuantidadeOffset, "**************");
     testing::choose(h, op, "A12345");
     if (op == 'R') h.key('S');
     EXPECT_FALSE(h.run_main());
-    EXPECT_EQ(h.text_at(20, 3, 55), "1 campo(s) sem numero contado(s) como 0 (registro 2)   ");
+    EXPECT_EQ(h.text_at(20, 3, 55), "2 campo(s) sem numero contado(s) como 0 (registro 2)   ");
     if (op == 'P') {
-      EXPECT_EQ(h.text_at(13, 40, 26), amount("200,00"));
+      EXPECT_EQ(h.text_at(13, 40, 26), amount("100,00"));
     }
   }
 }
