@@ -77,7 +77,13 @@ WorkArea::~WorkArea() {
 Status WorkArea::use(std::string_view name, const std::string& dir) {
   Status closed = close();
   neterr_ = false;
-  if (!closed) return closed;
+  if (!closed) {
+    // A table whose changes cannot be written yet stays: going on would leave
+    // it where the caller expects the new one, so only Retry (or Quit) is offered.
+    Error e = closed.error();
+    if (used()) e.can_default = false;
+    return e;
+  }
   if (!platform::is_plain_name(name))
     return area_error(ErrorKind::Open, "DBUSEAREA", std::string(name), "the name names no file of the current folder");
   const std::string path = platform::resolve(name, dir);

@@ -46,7 +46,8 @@ class WorkArea {
   // area stays empty, neterr() becomes true and the result is ok. Every other
   // failure (missing file, a name that names no file, damage) is an Error for
   // the default handler, with the area empty. A table open in the area that
-  // cannot be closed (see close()) stays there, with close()'s error.
+  // cannot be closed (see close()) stays there, with close()'s error, which
+  // then offers no Default: the caller must not take it for the new one.
   Status use(std::string_view name, const std::string& dir = ".");
   // NETERR(): the last use() was refused because the file is in use.
   bool neterr() const { return neterr_; }

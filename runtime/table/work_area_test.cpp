@@ -8,6 +8,7 @@
 
 #include <filesystem>
 
+#include "runtime/platform/file_writes.h"
 #include "runtime/table/dbf_test_fixture.h"
 #include "runtime/table/workspace.h"
 #include "tests/support/other_process_lock.h"
@@ -407,6 +408,31 @@ TEST_F(WorkAreaTest, CommitPutsChangesAndTheHeaderStampOnDiskWhileOpen) {
   const std::string now = read_file(dir_.file("da12305.dbf"));
   EXPECT_EQ(now.substr(1, 3), std::string("\x7e\x0c\x14", 3));  // 2026-12-20
   EXPECT_EQ(now.substr(321 + 64 + 53, 6), " 22.50");
+}
+
+// A table whose changes cannot be synced stays in the area with them: a
+// close or another use() reports it (no Default for use(), which would take
+// the old table for the new), and once the sync works the new table opens.
+TEST_F(WorkAreaTest, ATableThatCannotBeWrittenStaysUntilItIs) {
+  dir_.write("OTHER.DBF", two_budgets());
+  ASSERT_TRUE(area_.use("DA12305.DBF", dir_.path()));
+  area_.go_to(2);
+  ASSERT_TRUE(area_.replace("bdin", Number{22.5, 6, 2}));
+  platform::inject_file_fault(platform::FileFault::Sync, EIO, 2);
+  Status closed = area_.close();
+  ASSERT_FALSE(closed);
+  EXPECT_TRUE(closed.error().can_default);
+  EXPECT_TRUE(area_.used());
+  EXPECT_EQ(area_.recno(), 2u);
+  Status other = area_.use("OTHER.DBF", dir_.path());
+  ASSERT_FALSE(other);
+  EXPECT_TRUE(other.error().can_retry);
+  EXPECT_FALSE(other.error().can_default);
+  EXPECT_EQ(area_.alias(), "DA12305");
+  ASSERT_TRUE(area_.use("OTHER.DBF", dir_.path()));
+  EXPECT_EQ(area_.alias(), "OTHER");
+  EXPECT_EQ(read_file(dir_.file("da12305.dbf")).substr(321 + 64 + 53, 6), " 22.50");
+  platform::clear_file_faults();
 }
 
 TEST_F(WorkAreaTest, OpenFailuresAreErrorsButAHeldFileIsNeterr) {
