@@ -389,3 +389,49 @@ TEST(ListingHandOff, FullDiskLeavesTheOldDocumentAndTellsTheUser) {
 
 }  // namespace
 }  // namespace lb
+
+#include "reports/consul1.h"
+#include "reports/relat1.h"
+
+namespace lb {
+namespace {
+
+// Both reports, run on their own over a screen full of "x": when each
+// returns, rows 0 to 3 are as they were and rows 4 to 24 hold only the
+// frame (19,0)-(21,79): the number prompt, the notice, the confirmation and
+// the totals are gone.
+TEST(ReportScreens, WhatIsClearedWhenTheReportReturns) {
+  for (char op : {'R', 'P'}) {
+    SCOPED_TRACE(op);
+    ProgramHarness h;
+    h.rt().open_document = [](const std::string&) { return platform::OpenResult{}; };
+    testing::write_proposal(h.dir().file(kFile), budget_lines("A12345", "01", 3));
+    h.rt().console.set_color("W/B,W/N+");
+    console::Screen& s = h.rt().console.screen();
+    for (int r = 0; r < console::kRows; ++r)
+      for (int c = 0; c < console::kCols; ++c) s.at(r, c) = {'x', 0x4E};
+    h.type("A12345");
+    h.key(op == 'R' ? 'S' : k::kEnter);
+    if (op == 'R') {
+      reports::RELAT1(h.rt());
+    } else {
+      reports::CONSUL1(h.rt());
+    }
+    for (int r = 0; r < console::kRows; ++r) {
+      for (int c = 0; c < console::kCols; ++c) {
+        const bool frame = (r == 19 || r == 21 || c == 0 || c == 79) && r >= 19 && r <= 21;
+        const bool prompt_start = op == 'P' && r == 20 && (c == 1 || c == 2);  // "AP" of (20,1)
+        if (r < 4) {
+          ASSERT_EQ(s.at(r, c).ch, 'x') << r << "," << c;
+        } else if (!frame && !prompt_start) {
+          ASSERT_EQ(s.at(r, c), (console::Cell{' ', 0x17})) << r << "," << c;
+        }
+      }
+    }
+    EXPECT_EQ(h.text_at(20, 1, 2), op == 'R' ? "  " : "AP") << "the preview's prompt at (20,1) stays";
+    EXPECT_EQ(h.rt().tables.area().used(), false);
+  }
+}
+
+}  // namespace
+}  // namespace lb
