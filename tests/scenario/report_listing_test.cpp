@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "reports/consul1.h"
+#include "reports/relat1.h"
 #include "runtime/keys/key_codes.h"
 #include "runtime/platform/file_writes.h"
 #include "tests/scenario/report_fixture.h"
@@ -287,11 +289,6 @@ TEST(ListingReport, LowerCaseSCountsAsS) {
   EXPECT_EQ(run.opened.size(), 1u);
 }
 
-}  // namespace
-}  // namespace lb
-
-namespace lb {
-namespace {
 
 // What keeps the new listing from being opened is told on row 20; a stale
 // document is never opened.
@@ -390,8 +387,6 @@ TEST(ListingHandOff, FullDiskLeavesTheOldDocumentAndTellsTheUser) {
 }  // namespace
 }  // namespace lb
 
-#include "reports/consul1.h"
-#include "reports/relat1.h"
 
 namespace lb {
 namespace {
