@@ -289,7 +289,6 @@ TEST(ListingReport, LowerCaseSCountsAsS) {
   EXPECT_EQ(run.opened.size(), 1u);
 }
 
-
 // What keeps the new listing from being opened is told on row 20; a stale
 // document is never opened.
 TEST(ListingHandOff, FailuresAreToldAndTheStaleDocumentIsNotOpened) {
@@ -383,13 +382,6 @@ TEST(ListingHandOff, FullDiskLeavesTheOldDocumentAndTellsTheUser) {
   EXPECT_EQ(run.h.dir().read("relat1.DOC"), "previous listing");
   EXPECT_EQ(run.h.text_at(20, 3, 53), "Erro ao gravar relat1.TXT: a listagem esta incompleta");
 }
-
-}  // namespace
-}  // namespace lb
-
-
-namespace lb {
-namespace {
 
 // Both reports, run on their own over a screen full of "x": when each
 // returns, rows 0 to 3 are as they were and rows 4 to 24 hold only the
