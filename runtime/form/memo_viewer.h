@@ -60,9 +60,10 @@ std::optional<ScrollMove> memo_movement(int key);
 
 // MEMOEDIT(text, top, left, bottom, right, .F.): shows `text` in the window
 // (corners included) in the standard pair, with the cursor, and waits for
-// keys until Esc or Ctrl+W (the code of Ctrl+End) ends it. `text` is taken as
-// memo_body() and memo_rows.h state. Typing changes nothing and keys that do
-// not move are ignored. A hot key runs its action (handed `procedure`) and the
+// keys until Esc or Ctrl+W (the code of Ctrl+End) ends it. The text's rows
+// follow memo_rows.h: one final Ctrl+Z dropped, lines ending as the first line
+// break does, tabs shown as blanks, lines wrapped to the window's width.
+// Typing changes nothing and keys that do not move are ignored. A hot key runs its action (handed `procedure`) and the
 // viewer then draws its window again and goes on. The cursor's visibility is
 // as before when it returns. Returns the key that ended it.
 int memo_view(Runtime& rt, std::string_view text, double top, double left, double bottom, double right,
