@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "runtime/console/headless_terminal.h"
+#include "runtime/form/alert.h"
 #include "runtime/form/get.h"
 #include "runtime/form/memo_viewer.h"
 #include "runtime/form/menu.h"
@@ -426,6 +427,15 @@ TEST(Ajuda, F1InEveryWidgetThatWaitsPutsTheScreenBack) {
     HelpRig rig;
     expect_restored(
         rig, [&] { (void)form::memo_view(rig.rt, lines(30), 2, 2, 8, 40, "VISTA"); }, {k::kEsc}, "text viewer");
+  }
+  {
+    HelpRig rig;
+    expect_restored(
+        rig,
+        [&] {
+          EXPECT_EQ(form::alert(rig.rt, "Erro de leitura", {"Quit", "Retry"}), 2);
+        },
+        {k::kRight, k::kEnter}, "error alert");
   }
 }
 
