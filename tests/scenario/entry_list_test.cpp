@@ -254,18 +254,34 @@ TEST(PriceEntryList, MoreThan4000RecordsListTheFirst4000) {
 // A file without visible records: blank entries pointing past the end; a
 // line picked there shows blank values and writes nothing.
 TEST(PriceEntryList, NoVisibleRecordsGiveBlankEntriesThatWriteNothing) {
-  EntryRig h;
-  h.proposal("DA12305.DBF", {item("*A12305", "01.001.0001-1"), item("*A12305", "")});
-  to_list(h);
-  h.key(k::kEnd);
-  h.key(k::kEnter);
-  h.type("3");
-  h.key(k::kEnter);
-  h.key('S');
-  h.run();
-  EXPECT_EQ(highlighted_row(h), 2) << "three blank entries (LASTREC + 1), the last done and highlighted again";
-  EXPECT_EQ(h.text_at(4, 2, 26), std::string(26, ' '));
-  EXPECT_TRUE(h.changes().empty());
+  struct Case {
+    std::vector<Line> lines;
+    int entries;  // LASTREC + 1
+  };
+  for (const Case& c : {Case{{}, 1}, Case{{item("*A12305", "01.001.0001-1"), item("*A12305", "")}, 3}}) {
+    EntryRig h;
+    h.proposal("DA12305.DBF", c.lines);
+    to_list(h);
+    h.key(k::kEnd);
+    h.run();
+    EXPECT_EQ(highlighted_row(h), c.entries - 1) << c.entries << " blank entries";
+    EXPECT_EQ(h.text_at(2, 2, 26), std::string(26, ' '));
+
+    for (bool confirm : {false, true}) {
+      EntryRig w;
+      w.proposal("DA12305.DBF", c.lines);
+      to_list(w);
+      w.key(k::kEnter);
+      w.type("3");
+      w.key(k::kEnter);
+      if (confirm) w.key('S');
+      w.run();
+      if (!confirm) {
+        EXPECT_EQ(w.trimmed_row(5, 27, 40), "Composic.:") << "blank values";
+      }
+      EXPECT_TRUE(w.changes().empty());
+    }
+  }
 }
 
 // Typing the word FIM at the composition prompt ends price entry; taking its
