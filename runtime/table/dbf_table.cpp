@@ -58,7 +58,7 @@ DbfTable& DbfTable::operator=(DbfTable&& o) noexcept {
   (void)close();
   if (is_open()) release();
   file_ = std::move(o.file_);
-  operation_ = std::move(o.operation_);
+  writing_ = o.writing_;
   fields_ = std::move(o.fields_);
   warnings_ = std::move(o.warnings_);
   count_ = std::exchange(o.count_, 0);
@@ -81,7 +81,6 @@ Result<DbfTable> DbfTable::open(const std::string& path, const std::string& oper
   if (!f) return f.error();
   DbfTable t;
   t.file_ = std::move(*f);
-  t.operation_ = operation;
   struct stat st {};
   if (fstat(t.file_.fd(), &st) != 0) return make_os_error(ErrorKind::Read, operation, path, "stat", errno);
   const auto size = static_cast<uint64_t>(st.st_size);
@@ -115,7 +114,6 @@ Result<DbfTable> DbfTable::create(const std::string& path, std::vector<DbfField>
   if (!f) return f.error();
   DbfTable t;
   t.file_ = std::move(*f);
-  t.operation_ = operation;
   std::string image = dbf::encode_header(fields, 0, today.tm_year + 1900, today.tm_mon + 1, today.tm_mday);
   image += dbf::kEndOfFile;
   if (int err = platform::write_whole_at(t.file_.fd(), image, 0))
@@ -160,12 +158,12 @@ void DbfTable::note_file_state() {
 Status DbfTable::check_file() {
   if (lost_) return *lost_;
   auto lose = [&](std::string detail) {
-    lost_ = make_error(ErrorKind::Write, operation_, file_.path(),
+    lost_ = make_error(ErrorKind::Write, writing_, file_.path(),
                        detail + "; nothing more is written to it (the changes not yet written are lost)", false, true);
     return *lost_;
   };
   struct stat st {};
-  if (fstat(file_.fd(), &st) != 0) return write_error(operation_, file_.path(), "stat", errno);
+  if (fstat(file_.fd(), &st) != 0) return write_error(writing_, file_.path(), "stat", errno);
   if (static_cast<uint64_t>(st.st_size) != file_size_)
     return lose("another program changed the file (now " + std::to_string(st.st_size) + " bytes, left at " +
                 std::to_string(file_size_) + ")");
@@ -173,7 +171,7 @@ Status DbfTable::check_file() {
   if (!file_.names_this_file()) return lose("another program replaced or removed the file");
   std::string header(header_length_, '\0');
   const ssize_t got = pread(file_.fd(), header.data(), header.size(), 0);
-  if (got < 0) return make_os_error(ErrorKind::Read, operation_, file_.path(), "read", errno);
+  if (got < 0) return make_os_error(ErrorKind::Read, writing_, file_.path(), "read", errno);
   if (static_cast<size_t>(got) != header.size() || std::memcmp(header.data(), image_.data(), header.size()) != 0)
     return lose("another program changed the file's header");
   return {};
@@ -182,7 +180,7 @@ Status DbfTable::check_file() {
 Status DbfTable::write_bytes(uint64_t offset, const char* bytes, size_t size) {
   if (int err = platform::write_whole_at(file_.fd(), std::string_view(bytes, size), offset)) {
     note_file_state();  // a partial write is the table's own
-    return write_error(operation_, file_.path(), "write", err);
+    return write_error(writing_, file_.path(), "write", err);
   }
   return {};
 }
@@ -199,7 +197,7 @@ Status DbfTable::write_waiting() {
   // Bytes beyond the old count, tolerated at open, end at the first append.
   if (file_size_ > image_.size() && ftruncate(file_.fd(), static_cast<off_t>(image_.size())) != 0) {
     note_file_state();
-    return write_error(operation_, file_.path(), "truncate", errno);
+    return write_error(writing_, file_.path(), "truncate", errno);
   }
   note_file_state();
   return {};
@@ -212,7 +210,7 @@ Status DbfTable::sync() {
     waiting_.add(std::max<uint64_t>(unsynced_.lo, header_length_), unsynced_.hi);
     unsynced_ = Span{};
     stamp_ = true;
-    return write_error(operation_, file_.path(), "sync", err);
+    return write_error(writing_, file_.path(), "sync", err);
   }
   unsynced_ = Span{};
   return {};
@@ -236,6 +234,7 @@ Status DbfTable::put(uint32_t recno, int field, const Value& value) {
 }
 
 Status DbfTable::put_encoded(uint32_t recno, int field, std::string_view bytes) {
+  writing_ = "REPLACE";
   if (recno < 1 || recno > count_) return no_record("REPLACE", file_.path(), recno, count_);
   const DbfField& f = fields_[static_cast<size_t>(field)];
   if (bytes.size() != static_cast<size_t>(f.width))
@@ -253,6 +252,7 @@ Status DbfTable::put_encoded(uint32_t recno, int field, std::string_view bytes) 
 }
 
 Status DbfTable::set_deleted(uint32_t recno, bool deleted) {
+  writing_ = "DELETE";
   if (recno < 1 || recno > count_) return no_record("DELETE", file_.path(), recno, count_);
   const uint64_t at = header_length_ + static_cast<uint64_t>(recno - 1) * record_length_;
   if (Status s = make_room(at, at + 1); !s) return s;
@@ -263,6 +263,7 @@ Status DbfTable::set_deleted(uint32_t recno, bool deleted) {
 }
 
 Result<uint32_t> DbfTable::append_records(std::string_view rows, uint32_t count) {
+  writing_ = "APPEND";
   if (static_cast<uint64_t>(count_) + count > 0xFFFFFFFFu)
     return make_error(ErrorKind::Argument, "APPEND", file_.path(), "too many records", false, true);
   const uint64_t at = header_length_ + static_cast<uint64_t>(count_) * record_length_;
@@ -307,6 +308,11 @@ Result<uint32_t> DbfTable::append(const std::vector<Value>& values) {
 }
 
 Status DbfTable::commit(const std::tm& today) {
+  writing_ = "DBCOMMIT";
+  return make_durable(today);
+}
+
+Status DbfTable::make_durable(const std::tm& today) {
   if (!file_.is_open()) return {};
   if (lost_) return *lost_;
   if (!stamp_ && waiting_.empty() && unsynced_.empty()) return {};
@@ -345,7 +351,8 @@ void DbfTable::release() {
 
 Status DbfTable::close(const std::tm& today) {
   if (!file_.is_open()) return {};
-  Status result = commit(today);
+  writing_ = "DBCLOSEAREA";
+  Status result = make_durable(today);
   if (!result && !lost_) return result;  // kept open: closing again writes again
   release();
   return result;

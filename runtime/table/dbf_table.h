@@ -142,6 +142,8 @@ class DbfTable {
     return write_out(lo, hi);
   }
   Status write_out(uint64_t lo, uint64_t hi);
+  // commit() and close(): everything written, synced, the header stamped.
+  Status make_durable(const std::tm& today);
   // Writes every byte waiting (checking the file first) and, after appends
   // over data beyond the old count, cuts the file to the image's length.
   Status write_waiting();
@@ -158,7 +160,7 @@ class DbfTable {
   void release();
 
   platform::ExclusiveFile file_;
-  std::string operation_;
+  const char* writing_ = "REPLACE";  // the writing operation under way, for its errors
   std::vector<DbfField> fields_;
   std::vector<std::string> warnings_;
   uint32_t count_ = 0;       // records, appended ones included
