@@ -1,5 +1,5 @@
-// `cmake --install` into a scratch prefix: the program and its manual page
-// land there, the page renders with `man -l` without warnings, and the
+// `cmake --install` into a scratch prefix: the program, its manual page and
+// the sample help text land there, the page renders with `man -l` without warnings, and the
 // installed program runs.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -25,6 +25,9 @@ TEST(Install, ProgramAndManualPageGoIntoThePrefix) {
   const auto version = interop::run_command({program, "--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "lumbrave 1.03\n");
+
+  EXPECT_EQ(testing::read_file(prefix.file("share/doc/lumbrave/AJUDA.TXT")),
+            testing::read_file(std::string(LUMBRAVE_SOURCE_DIR) + "/scripts/demo-data/AJUDA.TXT"));
 
   const std::string page = prefix.file("share/man/man1/lumbrave.1");
   ASSERT_TRUE(interop::path_exists(page)) << installed.out;

@@ -237,8 +237,18 @@ bool Journey::signal(int number) const {
 
 int Journey::wait_exit(double seconds) {
   if (!tmux_.wait_for("EXIT=", seconds)) return -1;
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the stty lines
-  after_exit_ = tmux_.capture();
+  // Then the stty lines, echo (or -echo) last.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  do {
+    after_exit_ = tmux_.capture();
+    for (const std::string& r : after_exit_)
+      if (r == "echo" || r == "-echo") return exit_status_shown();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  } while (std::chrono::steady_clock::now() < end);
+  return exit_status_shown();
+}
+
+int Journey::exit_status_shown() const {
   for (const std::string& r : after_exit_) {
     const size_t at = r.find("EXIT=");
     if (at != std::string::npos) return std::stoi(r.substr(at + 5));

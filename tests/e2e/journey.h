@@ -106,6 +106,7 @@ class Journey {
 
  private:
   std::vector<std::u32string> canvas_rows() const;
+  int exit_status_shown() const;
   TerminalKind kind_;
   TmuxSession tmux_;
   int top_ = 0, left_ = 0;
