@@ -2,8 +2,8 @@
 // thousand and 1 million lines (demo field widths, made once by mkproposal
 // into a temporary folder): open plus a scan of the visible lines with their
 // line totals, a rewrite of one numeric field on every line, the builds of
-// the working indexes, and 10 thousand random seeks; also single appends
-// and the reading of numeric field texts.
+// the working indexes, and 10 thousand random seeks; also the rewrite made
+// durable (commit), single appends and the reading of numeric field texts.
 //
 // Peak memory is measured alone, so that other runs do not count:
 //   build/bench/table_bench --benchmark_filter=PeakMemory
@@ -151,8 +151,32 @@ void BM_RewriteOneNumericField(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// The same rewrite made durable, as price entry does after it: the waiting
+// batches written and the file synced (the figure depends on the disk).
+void BM_RewriteAndCommit(benchmark::State& state) {
+  const lb::Settings settings = hidden_deleted();
+  WorkArea area(settings, nullptr);
+  if (!open_table(state, area)) return;
+  const int bdin = area.field_pos("BDIN") - 1;
+  double rate = 0;
+  for (auto _ : state) {
+    rate = rate == 20.5 ? 18.25 : 20.5;
+    for (area.go_top(); !area.eof(); area.skip(1)) {
+      if (!area.replace(bdin, lb::Number{rate, 6, 2}).ok()) {
+        state.SkipWithError("replace failed");
+        return;
+      }
+    }
+    if (!area.commit().ok()) {
+      state.SkipWithError("commit failed");
+      return;
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 // Lines appended one at a time to a new table with the proposal's fields,
-// each written through (records, end mark, count) before the next.
+// written in batches, the count stamped once they are synced at close.
 void BM_AppendOneAtATime(benchmark::State& state) {
   using lb::table::DbfField;
   using lb::table::FieldType;
@@ -262,6 +286,7 @@ void BM_PeakMemory(benchmark::State& state) {
 BENCHMARK(BM_OpenAndScanWithLineTotals)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadNumericField);
 BENCHMARK(BM_RewriteOneNumericField)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RewriteAndCommit)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AppendOneAtATime)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildIndex)->ArgsProduct({{10000, 100000, 1000000}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RandomSeeks)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
