@@ -73,7 +73,7 @@ TEST_P(JourneyTest, StartPricePreviewListHelpAndLeave) {
   ASSERT_TRUE(j.wait_for("ENTRADA DE PRECO NO ORCAMENTO")) << j.dump();
   ASSERT_TRUE(j.locate_canvas()) << j.dump();
 
-  // The standard screen and the main menu, where the Parts put them.
+  // The standard screen and the main menu in their places.
   EXPECT_EQ(j.text_at(1, 1, 38), "V R A K - VRAKMOR OBRAS E PROJETOS S.A") << j.dump();
   EXPECT_EQ(j.text_at(1, 41, 8), "LUMBRAVE");
   EXPECT_EQ(j.text_at(2, 1, 11), "Versao 1.03");
