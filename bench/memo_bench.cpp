@@ -63,7 +63,7 @@ void BM_Open(benchmark::State& state) {
   lb::console::Screen screen;
   for (auto _ : state) {
     lb::form::MemoText text = lb::form::memo_read(name, kDir);
-    MemoViewer viewer(text.bytes(), 16, 77);
+    MemoViewer viewer(text.bytes(), 16, 77, text.filler());
     viewer.draw(screen, 5, 2, 0x17);
     benchmark::DoNotOptimize(screen);
   }
@@ -74,7 +74,7 @@ void BM_Key(benchmark::State& state) {
   const char* name = file_for(static_cast<Kind>(state.range(0)));
   const int key = static_cast<int>(state.range(1));
   lb::form::MemoText text = lb::form::memo_read(name, kDir);
-  MemoViewer viewer(text.bytes(), 16, 77);
+  MemoViewer viewer(text.bytes(), 16, 77, text.filler());
   // Up and PgUp are timed from the middle of the text.
   if (key == k::kUp || key == k::kPgUp)
     for (int i = 0; i < 2000; ++i) viewer.move(k::kPgDn);
@@ -91,7 +91,7 @@ void BM_EndThenUp(benchmark::State& state) {
   lb::form::MemoText text = lb::form::memo_read(name, kDir);
   lb::console::Screen screen;
   for (auto _ : state) {
-    MemoViewer viewer(text.bytes(), 16, 77);
+    MemoViewer viewer(text.bytes(), 16, 77, text.filler());
     viewer.move(k::kCtrlPgDn);
     viewer.move(k::kUp);
     viewer.draw(screen, 5, 2, 0x17);

@@ -1,6 +1,8 @@
 // The memo viewer's rows on arbitrary bytes: walking the lazily wrapped rows
 // forwards, backwards from the end, and back from each row, gives the rows
-// wrapped from the start in one pass, and every row fits the window.
+// wrapped from the start in one pass, and every row fits the window. The
+// backward walk sees the bytes only as the rows hand them to the fill, as
+// with a large file read where it is looked at.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -28,12 +30,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (starts.size() != expected.size()) std::abort();
 
-  // A fresh object for the backward walk, so that it starts with nothing known.
-  lb::form::MemoRows back(text, width);
+  // A fresh object for the backward walk, so that it starts with nothing
+  // known, over bytes that are zero until filled.
+  std::string shown(text.size(), '\0');
+  lb::form::MemoRows back(shown, width, [&](size_t from, size_t to) {
+    if (from > to || to > text.size()) std::abort();
+    shown.replace(from, to - from, text.substr(from, to - from));
+  });
   if (back.last() != starts.back()) std::abort();
   size_t k = starts.size() - 1;
   for (std::optional<size_t> at = back.last(); at; at = back.prev(*at)) {
-    if (*at != starts[k]) std::abort();
+    if (*at != starts[k] || lb::form::memo_row_text(shown, back.row_at(*at)) != expected[k]) std::abort();
     if (k == 0) {
       if (back.prev(*at)) std::abort();
       break;

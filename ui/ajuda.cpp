@@ -23,7 +23,7 @@ void AJUDA(Runtime& rt) {
   const std::string TELAHELP = rt.console.save_screen(0, 0, console::kRows - 1, console::kCols - 1);
   MOLDURA(rt, 4, 1, 21, 79, true, "TEXTO DE AUXILIO");
   const form::MemoText text = form::memo_read(kHelpFile);
-  (void)form::memo_view(rt, text.bytes(), 5, 2, 20, 78, "AJUDA");
+  (void)form::memo_view(rt, text.bytes(), 5, 2, 20, 78, "AJUDA", text.filler());
   rt.console.restore_screen(0, 0, console::kRows - 1, console::kCols - 1, TELAHELP);
   screen.set_cursor(cursor_row, cursor_col);
 }

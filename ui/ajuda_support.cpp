@@ -23,7 +23,7 @@ SupportTexts support_texts(const std::string& dir) {
   SupportTexts texts;
   form::MemoText file = form::memo_read(kSupportFile, dir);
   // The help file's line rule, with lines too wide to wrap.
-  form::MemoRows rows(form::memo_body(file.bytes()), kLineReach);
+  form::MemoRows rows(form::memo_body(file.bytes()), kLineReach, file.filler());
   form::MemoRow first = rows.row_at(0);
   take_line(form::memo_row_text(rows.text(), first), texts.call);
   if (std::optional<size_t> second = first.ends_line ? rows.next(first) : std::nullopt)

@@ -372,6 +372,34 @@ TEST(Ajuda, HugeFileOpensAtOnce) {
   EXPECT_EQ(HelpRig::text(rig.last_frame(), 20, 2, 13), "ULTIMA LINHA ");
 }
 
+TEST(Ajuda, LargeFileShortenedWhileShownEndsInZeroBytes) {
+  // A help file large enough to be read only where it is looked at, cut down
+  // by another program while the panel is up (on a hot key here): what was read stays,
+  // the lost end shows as zero bytes, and every key goes on working.
+  HelpRig rig;
+  const std::string path = rig.dir.file("AJUDA.TXT");
+  std::string line = "linha de ajuda " + std::string(60, '-') + "\r\n";
+  std::string body;
+  while (body.size() < (17u << 20)) body += line;
+  rig.dir.write("AJUDA.TXT", body);
+  constexpr int kCut = -1;  // a key code that moves nothing in the viewer
+  for (off_t keep : {off_t{0}, (off_t{3} << 20) + 100}) {
+    rig.rt.keyboard.set_hot_key(kCut, [&](const k::HotKeyContext&) { ASSERT_EQ(truncate(path.c_str(), keep), 0); });
+    rig.keys({k::kPgDn, kCut, k::kCtrlPgDn, k::kUp, k::kPgUp, k::kCtrlPgUp, k::kEsc});
+    const size_t before = rig.terminal.frames.size();
+    AJUDA(rig.rt);
+    const auto& frames = rig.terminal.frames;
+    ASSERT_GE(frames.size(), before + 6);
+    // After Ctrl+PgDn: the empty line after the last CR LF (read at opening),
+    // above it the line whose start the cut took, of zero bytes.
+    EXPECT_EQ(HelpRig::text(frames[before + 3], 20, 2, 77), std::string(77, ' ')) << "kept " << keep;
+    EXPECT_EQ(frames[before + 3].at(19, 2).ch, 0) << "kept " << keep;
+    // Ctrl+PgUp: the start, read before the file was cut.
+    EXPECT_EQ(HelpRig::text(frames[before + 6], 5, 2, 15), "linha de ajuda ") << "kept " << keep;
+    rig.dir.write("AJUDA.TXT", body);
+  }
+}
+
 // --- F1 in every widget that waits ----------------------------------------
 
 // Runs `widget` with F1 and Esc (closing the panel) first in its keys, then

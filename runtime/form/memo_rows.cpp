@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace lb::form {
 namespace {
@@ -19,9 +20,9 @@ bool is_blank(char c) {
   return c == ' ' || c == '\t';
 }
 
-bool any_cr_lf(const char* p, size_t n) {
-  return n > 0 && (std::memchr(p, '\n', n) != nullptr || std::memchr(p, '\r', n) != nullptr);
-}
+// How many bytes a search hands to the fill at a time, so that it reads a
+// large file no further than the byte it finds.
+constexpr size_t kSearchBlock = 64 * 1024;
 
 }  // namespace
 
@@ -44,7 +45,41 @@ std::string memo_row_text(std::string_view text, const MemoRow& row) {
   return out;
 }
 
-MemoRows::MemoRows(std::string_view text, size_t width) : text_(text), width_(std::max<size_t>(width, 3)) {}
+MemoRows::MemoRows(std::string_view text, size_t width, MemoFill fill)
+    : text_(text), width_(std::max<size_t>(width, 3)), fill_(std::move(fill)) {}
+
+void MemoRows::need(size_t from, size_t to) {
+  to = std::min(to, text_.size());
+  if (fill_ && from < to) fill_(from, to);
+}
+
+size_t MemoRows::find_any(size_t from, size_t to, std::initializer_list<char> chars) {
+  to = std::min(to, text_.size());
+  const char* p = text_.data();
+  while (from < to) {
+    const size_t end = fill_ ? std::min(to, from + kSearchBlock) : to;
+    need(from, end);
+    size_t hit = end;
+    for (char c : chars)
+      if (const void* at = std::memchr(p + from, c, hit - from))
+        hit = static_cast<size_t>(static_cast<const char*>(at) - p);
+    if (hit < end) return hit;
+    from = end;
+  }
+  return to;
+}
+
+std::optional<size_t> MemoRows::find_last(size_t from, size_t to, char c) {
+  const char* p = text_.data();
+  while (from < to) {
+    const size_t begin = fill_ && to - from > kSearchBlock ? to - kSearchBlock : from;
+    need(begin, to);
+    if (const void* at = memrchr(p + begin, c, to - begin))
+      return static_cast<size_t>(static_cast<const char*>(at) - p);
+    to = begin;
+  }
+  return std::nullopt;
+}
 
 LineEnd MemoRows::line_end() {
   if (!line_end_) {
@@ -53,7 +88,8 @@ LineEnd MemoRows::line_end() {
     line_end_ = LineEnd::None;
     for (size_t at = 0; at < text_.size(); at += kBlock) {
       size_t n = std::min(kBlock, text_.size() - at);
-      if (any_cr_lf(text_.data() + at, n)) {
+      if (find_any(at, at + n, {'\r', '\n'}) < at + n) {
+        need(at, at + n + 1);  // a CR at the block's end looks at the byte after it
         line_end_ = first_line_end(text_.substr(at));
         break;
       }
@@ -79,11 +115,7 @@ size_t MemoRows::find_break(size_t from, size_t to) {
   // searches before where it can be: the rows of a long line, walked forwards
   // or backwards, do not each search again.
   const char* p = text_.data();
-  auto first_cr_lf = [&](size_t a, size_t b) {
-    for (char c : {'\r', '\n'})
-      if (const void* at = std::memchr(p + a, c, b - a)) b = static_cast<size_t>(static_cast<const char*>(at) - p);
-    return b;
-  };
+  auto first_cr_lf = [&](size_t a, size_t b) { return find_any(a, b, {'\r', '\n'}); };
   if (from < clean_from_ && clean_from_ - from <= kCleanReach) {
     const size_t hit = first_cr_lf(from, clean_from_);
     if (hit < clean_from_) clean_to_ = hit;
@@ -99,15 +131,13 @@ size_t MemoRows::find_break(size_t from, size_t to) {
     case LineEnd::None:
       return to;
     case LineEnd::Lf:
-    case LineEnd::Cr: {
-      const void* at = std::memchr(p + hit, line_end() == LineEnd::Lf ? '\n' : '\r', to - hit);
-      return at ? static_cast<size_t>(static_cast<const char*>(at) - p) : to;
-    }
+    case LineEnd::Cr:
+      return find_any(hit, to, {line_end() == LineEnd::Lf ? '\n' : '\r'});
     case LineEnd::CrLf:
       for (size_t at = hit; at < to;) {
-        const void* cr = std::memchr(p + at, '\r', to - at);
-        if (!cr) break;
-        size_t i = static_cast<size_t>(static_cast<const char*>(cr) - p);
+        const size_t i = find_any(at, to, {'\r'});
+        if (i >= to) break;
+        need(i + 1, i + 2);
         if (i + 1 < text_.size() && p[i + 1] == '\n') return i;
         at = i + 1;
       }
@@ -118,6 +148,7 @@ size_t MemoRows::find_break(size_t from, size_t to) {
 
 bool MemoRows::break_ends_at(size_t pos) {
   if (pos == 0 || pos > text_.size()) return false;
+  need(pos >= 2 ? pos - 2 : 0, pos);
   const char last = text_[pos - 1];
   if (last != '\n' && last != '\r') return false;
   switch (line_end()) {
@@ -140,14 +171,15 @@ std::optional<size_t> MemoRows::line_start(size_t pos, size_t lower) {
     return std::nullopt;
   };
   if (pos <= lower) return not_found();
-  if (!line_end_ && !any_cr_lf(p + lower, pos - lower)) return not_found();
+  if (!line_end_ && find_any(lower, pos, {'\r', '\n'}) >= pos) return not_found();
   const LineEnd kind = line_end();
   if (kind == LineEnd::None) return not_found();
   const char last = kind == LineEnd::Cr ? '\r' : '\n';
   for (size_t end = pos; end > lower;) {
-    const void* hit = memrchr(p + lower, last, end - lower);
+    const std::optional<size_t> hit = find_last(lower, end, last);
     if (!hit) break;
-    size_t at = static_cast<size_t>(static_cast<const char*>(hit) - p);
+    const size_t at = *hit;
+    if (at >= 1) need(at - 1, at);
     if (kind != LineEnd::CrLf || (at >= 1 && p[at - 1] == '\r')) return at + 1;
     end = at;
   }
@@ -158,6 +190,7 @@ MemoRow MemoRows::step(size_t r) {
   const size_t n = text_.size();
   // A break that begins `width` bytes on still leaves a rest that fits.
   const size_t reach = std::min(n, r + width_ + 1);
+  need(r, reach);
   const size_t brk = find_break(r, reach);
   if (brk < reach) return MemoRow{r, brk - r, true};
   if (n - r <= width_) return MemoRow{r, n - r, true};
@@ -169,6 +202,7 @@ MemoRow MemoRows::step(size_t r) {
 }
 
 bool MemoRows::plain_cut(const MemoRow& row) {
+  need(row.start, row.start + width_);
   return !row.ends_line && row.length == width_ && !std::memchr(text_.data() + row.start + 1, ' ', width_ - 2) &&
          !std::memchr(text_.data() + row.start + 1, '\t', width_ - 2);
 }
@@ -176,13 +210,8 @@ bool MemoRows::plain_cut(const MemoRow& row) {
 size_t MemoRows::plain_cuts(size_t r, size_t most) {
   // Rows that start before the first blank, tab, CR or LF after r, and whose
   // reach ends before it, are all cut after `width` characters.
-  const char* p = text_.data();
   size_t end = std::min(text_.size(), r + (most + 1) * width_ + 1);
-  for (char c : {' ', '\t', '\r', '\n'}) {
-    if (end <= r + 1) break;
-    if (const void* hit = std::memchr(p + r + 1, c, end - r - 1))
-      end = static_cast<size_t>(static_cast<const char*>(hit) - p);
-  }
+  if (end > r + 1) end = find_any(r + 1, end, {' ', '\t', '\r', '\n'});
   size_t k = end > r + width_ ? (end - r - width_ - 1) / width_ + 1 : 0;
   return std::clamp<size_t>(k, 1, std::max<size_t>(most, 1));
 }

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
@@ -15,6 +17,10 @@ namespace lb::form {
 
 // The window width of the help panel, and the width the rules are stated for.
 inline constexpr size_t kMemoWidth = 77;
+
+// Makes the bytes [from, to) of a text readable before they are looked at
+// (a large file is read only where it is looked at, see memoread.h).
+using MemoFill = std::function<void(size_t from, size_t to)>;
 
 // How the text's lines end: the kind of its first line break.
 enum class LineEnd { None, CrLf, Lf, Cr };
@@ -42,10 +48,12 @@ std::string memo_row_text(std::string_view text, const MemoRow& row);
 // else cut after `width` characters; the rest is broken again the same way.
 // A text of n line breaks has n + 1 lines, the last one possibly empty.
 // Row starts are byte offsets; every offset handed in must be a row start this
-// object returned (0 always is). The text must outlive the object.
+// object returned (0 always is). The text must outlive the object. With a
+// `fill`, every byte is handed to it before it is looked at, the bytes of the
+// rows returned included.
 class MemoRows {
  public:
-  explicit MemoRows(std::string_view text, size_t width = kMemoWidth);
+  explicit MemoRows(std::string_view text, size_t width = kMemoWidth, MemoFill fill = {});
 
   std::string_view text() const { return text_; }
   size_t width() const { return width_; }
@@ -61,6 +69,12 @@ class MemoRows {
   size_t last();
 
  private:
+  // Hands [from, to), within the text, to fill_.
+  void need(size_t from, size_t to);
+  // The first byte of [from, to) that is one of `chars`; `to` when none is.
+  size_t find_any(size_t from, size_t to, std::initializer_list<char> chars);
+  // The last byte `c` in [from, to).
+  std::optional<size_t> find_last(size_t from, size_t to, char c);
   size_t terminator_size();
   // Where a line break begins in [from, to), the first one; `to` when none.
   size_t find_break(size_t from, size_t to);
@@ -89,6 +103,7 @@ class MemoRows {
 
   std::string_view text_;
   size_t width_;
+  MemoFill fill_;
   std::optional<LineEnd> line_end_;
   // [clean_from_, clean_to_) holds no CR and no LF.
   size_t clean_from_ = 0, clean_to_ = 0;

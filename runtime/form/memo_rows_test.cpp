@@ -17,24 +17,45 @@ std::string rep(char c, size_t n) {
   return std::string(n, c);
 }
 
-std::vector<std::string> forward(std::string_view text, size_t width = kMemoWidth) {
-  MemoRows rows(text, width);
+// A text whose bytes are zero until the rows hand them to the fill, as a
+// large file's are: a byte looked at without being filled first shows as a
+// zero and the rows come out wrong.
+struct FilledOnDemand {
+  explicit FilledOnDemand(std::string_view text) : text(text), shown(text.size(), '\0') {}
+  MemoFill fill() {
+    return [this](size_t from, size_t to) {
+      ASSERT_LE(from, to);
+      ASSERT_LE(to, text.size());
+      std::copy(text.begin() + static_cast<std::ptrdiff_t>(from), text.begin() + static_cast<std::ptrdiff_t>(to),
+                shown.begin() + static_cast<std::ptrdiff_t>(from));
+    };
+  }
+  std::string_view text;
+  std::string shown;
+};
+
+std::vector<std::string> forward(std::string_view text, size_t width = kMemoWidth, bool on_demand = false) {
+  FilledOnDemand lazy(text);
+  const std::string_view bytes = on_demand ? std::string_view(lazy.shown) : text;
+  MemoRows rows(bytes, width, on_demand ? lazy.fill() : MemoFill{});
   std::vector<std::string> out;
   std::optional<size_t> at = 0;
   while (at) {
     MemoRow row = rows.row_at(*at);
-    out.push_back(memo_row_text(text, row));
+    out.push_back(memo_row_text(bytes, row));
     at = rows.next(row);
   }
   return out;
 }
 
-std::vector<std::string> backward(std::string_view text, size_t width = kMemoWidth) {
-  MemoRows rows(text, width);
+std::vector<std::string> backward(std::string_view text, size_t width = kMemoWidth, bool on_demand = false) {
+  FilledOnDemand lazy(text);
+  const std::string_view bytes = on_demand ? std::string_view(lazy.shown) : text;
+  MemoRows rows(bytes, width, on_demand ? lazy.fill() : MemoFill{});
   std::vector<std::string> out;
   std::optional<size_t> at = rows.last();
   while (at) {
-    out.push_back(memo_row_text(text, rows.row_at(*at)));
+    out.push_back(memo_row_text(bytes, rows.row_at(*at)));
     at = rows.prev(*at);
   }
   std::reverse(out.begin(), out.end());
@@ -77,8 +98,10 @@ TEST(MemoRows, LineEndAndWrapRules) {
   };
   for (const WrapCase& c : cases) {
     EXPECT_EQ(memo_rows_eager(c.text), c.rows) << c.what;
-    EXPECT_EQ(forward(c.text), c.rows) << c.what;
-    EXPECT_EQ(backward(c.text), c.rows) << c.what;
+    for (bool on_demand : {false, true}) {
+      EXPECT_EQ(forward(c.text, kMemoWidth, on_demand), c.rows) << c.what << (on_demand ? " (filled on demand)" : "");
+      EXPECT_EQ(backward(c.text, kMemoWidth, on_demand), c.rows) << c.what << (on_demand ? " (filled on demand)" : "");
+    }
   }
 }
 
@@ -128,8 +151,10 @@ TEST(MemoRows, LazyRowsEqualTheRowsWrappedFromTheStart) {
     const size_t width = (i % 3 == 0) ? 3 + rng() % 20 : kMemoWidth;
     const std::string text = generated_text(rng, 2000 + rng() % 20000);
     const std::vector<std::string> expected = memo_rows_eager(text, width);
-    ASSERT_EQ(forward(text, width), expected) << "text " << i;
-    ASSERT_EQ(backward(text, width), expected) << "text " << i;
+    for (bool on_demand : {false, true}) {
+      ASSERT_EQ(forward(text, width, on_demand), expected) << "text " << i << " filled on demand " << on_demand;
+      ASSERT_EQ(backward(text, width, on_demand), expected) << "text " << i << " filled on demand " << on_demand;
+    }
   }
 }
 
@@ -143,11 +168,15 @@ TEST(MemoRows, StepsBackFromRowsReachedByJumpingToTheEnd) {
     text += ' ';
   }
   const std::vector<std::string> expected = memo_rows_eager(text);
-  MemoRows rows(text);
-  size_t at = rows.last();
-  for (size_t k = expected.size(); k-- > expected.size() - 500;) {
-    ASSERT_EQ(memo_row_text(text, rows.row_at(at)), expected[k]) << "row " << k;
-    at = *rows.prev(at);
+  for (bool on_demand : {false, true}) {
+    FilledOnDemand lazy(text);
+    const std::string_view bytes = on_demand ? std::string_view(lazy.shown) : std::string_view(text);
+    MemoRows rows(bytes, kMemoWidth, on_demand ? lazy.fill() : MemoFill{});
+    size_t at = rows.last();
+    for (size_t k = expected.size(); k-- > expected.size() - 500;) {
+      ASSERT_EQ(memo_row_text(bytes, rows.row_at(at)), expected[k]) << "row " << k << " filled on demand " << on_demand;
+      at = *rows.prev(at);
+    }
   }
 }
 

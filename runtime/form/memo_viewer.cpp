@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "runtime/core/coord.h"
 #include "runtime/keys/key_codes.h"
@@ -15,8 +16,8 @@ bool is_blank(char c) {
 
 }  // namespace
 
-MemoViewer::MemoViewer(std::string_view text, int rows, int width)
-    : rows_(memo_body(text), static_cast<size_t>(std::max(width, 3))),
+MemoViewer::MemoViewer(std::string_view text, int rows, int width, MemoFill fill)
+    : rows_(memo_body(text), static_cast<size_t>(std::max(width, 3)), std::move(fill)),
       height_(std::max(rows, 1)),
       width_(std::max(width, 3)) {
   layout();
@@ -183,9 +184,9 @@ std::optional<ScrollMove> memo_movement(int key) {
 }
 
 int memo_view(Runtime& rt, std::string_view text, double top, double left, double bottom, double right,
-              std::string_view procedure) {
+              std::string_view procedure, MemoFill fill) {
   const int t = coord(top), l = coord(left);
-  MemoViewer viewer(text, coord(bottom) - t + 1, coord(right) - l + 1);
+  MemoViewer viewer(text, coord(bottom) - t + 1, coord(right) - l + 1, std::move(fill));
   console::Screen& screen = rt.console.screen();
   // The cursor's visibility comes back also when a key wait throws.
   struct CursorShape {

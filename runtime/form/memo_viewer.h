@@ -24,8 +24,9 @@ namespace lb::form {
 //   word start in the row.
 class MemoViewer {
  public:
-  // `text` must outlive the viewer; rows are `width` columns wide.
-  MemoViewer(std::string_view text, int rows, int width);
+  // `text` must outlive the viewer; rows are `width` columns wide. `fill`
+  // makes the bytes readable that the viewer looks at (MemoText::filler()).
+  MemoViewer(std::string_view text, int rows, int width, MemoFill fill = {});
 
   // Applies a movement key; false for any other key, which changes nothing.
   bool move(int key);
@@ -67,6 +68,6 @@ std::optional<ScrollMove> memo_movement(int key);
 // viewer then draws its window again and goes on. The cursor's visibility is
 // as before when it returns. Returns the key that ended it.
 int memo_view(Runtime& rt, std::string_view text, double top, double left, double bottom, double right,
-              std::string_view procedure = {});
+              std::string_view procedure = {}, MemoFill fill = {});
 
 }  // namespace lb::form

@@ -5,25 +5,57 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <vector>
 
 #include "runtime/platform/files.h"
 
 namespace lb::form {
 
+namespace {
+
+// Reads up to `size` bytes at `offset`; what a file that shrank no longer
+// holds, or what cannot be read, stays as it was (zero).
+void read_at(int fd, char* out, size_t size, off_t offset) {
+  size_t got = 0;
+  while (got < size) {
+    const ssize_t n = pread(fd, out + got, size - got, offset + static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    got += static_cast<size_t>(n);
+  }
+}
+
+}  // namespace
+
 struct MemoText::Storage {
   std::string copy;
-  void* map = nullptr;
-  size_t map_size = 0;
+  // A large file: its descriptor, and memory of the program's own as large
+  // as the file was at opening (zero pages until written), with the parts
+  // already read from it.
+  int fd = -1;
+  char* lazy = nullptr;
+  size_t lazy_size = 0;
+  std::vector<bool> read_parts;
 
   Storage() = default;
   Storage(const Storage&) = delete;
   Storage& operator=(const Storage&) = delete;
   ~Storage() {
-    if (map) munmap(map, map_size);
+    if (lazy) munmap(lazy, lazy_size);
+    if (fd >= 0) close(fd);
   }
-  std::string_view bytes() const {
-    return map ? std::string_view(static_cast<const char*>(map), map_size) : std::string_view(copy);
+  std::string_view bytes() const { return lazy ? std::string_view(lazy, lazy_size) : std::string_view(copy); }
+  void fill(size_t from, size_t to) {
+    if (!lazy) return;
+    to = std::min(to, lazy_size);
+    for (size_t part = from / kMemoPartSize; part * kMemoPartSize < to; ++part) {
+      if (read_parts[part]) continue;
+      const size_t at = part * kMemoPartSize;
+      read_at(fd, lazy + at, std::min(kMemoPartSize, lazy_size - at), static_cast<off_t>(at));
+      read_parts[part] = true;
+    }
   }
 };
 
@@ -37,35 +69,36 @@ std::string_view MemoText::bytes() const {
   return storage_ ? storage_->bytes() : std::string_view();
 }
 
-namespace {
+void MemoText::fill(size_t from, size_t to) const {
+  if (storage_) storage_->fill(from, to);
+}
 
-// Closes the descriptor on every path out.
-struct Fd {
-  int fd;
-  ~Fd() {
-    if (fd >= 0) close(fd);
-  }
-};
-
-}  // namespace
+MemoFill MemoText::filler() const {
+  if (!storage_ || !storage_->lazy) return {};
+  return [storage = storage_](size_t from, size_t to) { storage->fill(from, to); };
+}
 
 MemoText memo_read(std::string_view name, const std::string& dir) {
   const std::string path = platform::resolve(name, dir);
   if (path.empty()) return {};
   // Non-blocking, so that a FIFO without a writer does not hold the open.
-  Fd f{open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
-  if (f.fd < 0) return {};
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return {};
+  auto storage = std::make_shared<MemoText::Storage>();
+  storage->fd = fd;  // closed with the storage, on every path
   struct stat st {};
-  if (fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) return {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) return {};
   const size_t size = static_cast<size_t>(st.st_size);
 
-  auto storage = std::make_shared<MemoText::Storage>();
-  if (size >= kMemoMapSize) {
-    void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, f.fd, 0);
-    if (map != MAP_FAILED) {
-      storage->map = map;
-      storage->map_size = size;
-      MemoText text;
+  MemoText text;
+  if (size >= kMemoLazySize) {
+    void* lazy = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (lazy != MAP_FAILED) {
+      storage->lazy = static_cast<char*>(lazy);
+      storage->lazy_size = size;
+      storage->read_parts.assign((size + kMemoPartSize - 1) / kMemoPartSize, false);
+      // The last byte decides whether a final Ctrl+Z is dropped.
+      storage->fill(size - 1, size);
       text.storage_ = std::move(storage);
       return text;
     }
@@ -74,13 +107,17 @@ MemoText memo_read(std::string_view name, const std::string& dir) {
   std::string bytes(size, '\0');
   size_t got = 0;
   while (got < size) {
-    ssize_t n = read(f.fd, bytes.data() + got, size - got);
+    ssize_t n = read(fd, bytes.data() + got, size - got);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     got += static_cast<size_t>(n);
   }
   bytes.resize(got);
-  return MemoText(std::move(bytes));
+  storage->copy = std::move(bytes);
+  close(storage->fd);
+  storage->fd = -1;
+  text.storage_ = std::move(storage);
+  return text;
 }
 
 }  // namespace lb::form

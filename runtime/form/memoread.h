@@ -2,31 +2,45 @@
 // file cannot be read.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "runtime/form/memo_rows.h"
+
 namespace lb::form {
 
-// A file's bytes. A large file is mapped rather than copied, so that opening
-// it costs nothing until its pages are looked at. Copies share the bytes.
+// A file's bytes. A large file is read only where it is looked at: its bytes
+// lie in memory of the program's own, blank (zero) until fill() reads them
+// from the file, each part once, so that opening it costs nothing and the
+// text never changes under the viewer. The file itself is never mapped: a
+// file that another program shortens meanwhile shows zero bytes where its
+// end was, instead of ending the program. Copies share the bytes.
 class MemoText {
  public:
   MemoText() = default;
   explicit MemoText(std::string bytes);
 
+  // All the bytes; those of a large file are zero where fill() did not reach.
   std::string_view bytes() const;
   bool empty() const { return bytes().empty(); }
+  // Reads [from, to) of a large file where not read yet; nothing otherwise.
+  void fill(size_t from, size_t to) const;
+  // fill() for MemoRows; empty when every byte is in memory already.
+  MemoFill filler() const;
 
   struct Storage;
 
  private:
   friend MemoText memo_read(std::string_view name, const std::string& dir);
-  std::shared_ptr<const Storage> storage_;
+  std::shared_ptr<Storage> storage_;
 };
 
-// Files at least this large are mapped instead of read into memory.
-inline constexpr size_t kMemoMapSize = 16u << 20;
+// Files at least this large are read where they are looked at, in parts of
+// kMemoPartSize bytes; smaller ones are read whole.
+inline constexpr size_t kMemoLazySize = 16u << 20;
+inline constexpr size_t kMemoPartSize = 256u << 10;
 
 // MEMOREAD(name): the content of the file `name` (matched without regard to
 // case) in the folder `dir`. Only a regular file is read: a folder, a FIFO,
