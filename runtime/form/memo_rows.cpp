@@ -50,7 +50,16 @@ MemoRows::MemoRows(std::string_view text, size_t width, MemoFill fill)
 
 void MemoRows::need(size_t from, size_t to) {
   to = std::min(to, text_.size());
-  if (fill_ && from < to) fill_(from, to);
+  if (!fill_ || from >= to || (from >= ready_from_ && to <= ready_to_)) return;
+  fill_(from, to);
+  // Rows are looked at in runs: one range that grows with them is enough.
+  if (to < ready_from_ || from > ready_to_) {
+    ready_from_ = from;
+    ready_to_ = to;
+  } else {
+    ready_from_ = std::min(ready_from_, from);
+    ready_to_ = std::max(ready_to_, to);
+  }
 }
 
 size_t MemoRows::find_any(size_t from, size_t to, std::initializer_list<char> chars) {

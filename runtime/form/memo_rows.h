@@ -104,6 +104,8 @@ class MemoRows {
   std::string_view text_;
   size_t width_;
   MemoFill fill_;
+  // [ready_from_, ready_to_) has been handed to fill_ already.
+  size_t ready_from_ = 0, ready_to_ = 0;
   std::optional<LineEnd> line_end_;
   // [clean_from_, clean_to_) holds no CR and no LF.
   size_t clean_from_ = 0, clean_to_ = 0;
