@@ -144,6 +144,40 @@ TEST_F(TableFaults, AFailedSyncKeepsTheDataAndTheLockForRetry) {
   EXPECT_TRUE(again->warnings().empty()) << again->warnings().front();
 }
 
+// A change that fills a batch writes the batch; when that write fails the
+// change itself reports it, nothing changes, and trying the change again
+// (Retry) writes the batch and makes the change.
+TEST_F(TableFaults, TheCallThatWritesABatchReportsItsFailure) {
+  // More than one batch of records: one record's bytes repeated.
+  std::string image = lines(1);
+  const std::string record = image.substr(321, 64);
+  image.pop_back();  // the end mark
+  image.reserve(321 + 80000 * 64 + 1);
+  for (int i = 1; i < 80000; ++i) image += record;
+  image += '\x1A';
+  image[4] = static_cast<char>(80000 & 0xFF);
+  image[5] = static_cast<char>((80000 >> 8) & 0xFF);
+  image[6] = static_cast<char>(80000 >> 16);
+  dir_.write("DA12305.DBF", image);
+  auto t = DbfTable::open(path_);
+  ASSERT_TRUE(t);
+  ASSERT_TRUE(t->put(1, 5, Number{1, 14, 2}));
+  platform::inject_file_fault(platform::FileFault::Write, ENOSPC);
+  const Status s = t->put(80000, 5, Number{2, 14, 2});
+  ASSERT_FALSE(s);
+  EXPECT_EQ(s.error().kind, ErrorKind::Write);
+  EXPECT_EQ(s.error().operation, "REPLACE");
+  EXPECT_EQ(s.error().os_error, ENOSPC);
+  EXPECT_EQ(t->number(80000, 5), 10) << "the refused change is not made";
+  ASSERT_TRUE(t->put(80000, 5, Number{2, 14, 2}));
+  EXPECT_EQ(read_file(path_).substr(321 + 1 + 4 + 3 + 13 + 2 + 10, 14), "          1.00") << "the batch is written";
+  ASSERT_TRUE(t->close(today_));
+  auto again = DbfTable::open(path_);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->number(1, 5), 1);
+  EXPECT_EQ(again->number(80000, 5), 2);
+}
+
 // A power cut after the appended records reached the disk but before their
 // count did (the process dies right there): the table still opens, with its
 // old records, and tells of the data beyond its count.
