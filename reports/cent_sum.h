@@ -24,7 +24,10 @@ class CentSum {
     cents_ += other.cents_;
     wide_ += other.wide_;
   }
-  double value() const { return static_cast<double>(cents_) / 100 + wide_; }
+  // The double nearest the exact sum: the whole units and the cents are
+  // converted apart, since a count of cents beyond 2^53 has no exact double
+  // and would come out a cent off.
+  double value() const { return static_cast<double>(cents_ / 100) + static_cast<double>(cents_ % 100) / 100 + wide_; }
 
  private:
   static constexpr double kExactLimit = 1e15;

@@ -31,5 +31,23 @@ TEST(CentSum, OrderOfAdditionsNeverChangesTheTotal) {
   EXPECT_EQ(mixed.value(), 2e15);
 }
 
+// A total of more than 2^53 cents is still the double nearest its exact
+// value, so that it prints with the right last cent.
+TEST(CentSum, TotalsBeyondTwoToTheFiftyThirdCentsKeepTheirLastCent) {
+  const struct {
+    std::vector<double> amounts;
+    double total;
+  } cases[] = {
+      {{1e13, 1e13, 1e13, 1e13, 1e13, 1e13, 1e13, 1e13, 1e13, 8336580340729.91}, 98336580340729.91},
+      {{-5e13, -5e13, -0.03}, -100000000000000.03},
+      {{45035996273704.97, 45035996273704.98}, 90071992547409.95},
+  };
+  for (const auto& c : cases) {
+    CentSum sum;
+    for (double a : c.amounts) sum.add(a);
+    EXPECT_EQ(sum.value(), c.total) << c.amounts.size() << " amounts";
+  }
+}
+
 }  // namespace
 }  // namespace lb::reports

@@ -209,6 +209,33 @@ TEST(ListingReport, PageNumbersAboveNineHundredNinetyNineAreAsterisks) {
       << "the file ends with the grand total's 22 characters";
 }
 
+// The closing totals are the exact sums of the printed line totals, also
+// past 2^53 cents, where a count of cents has no exact double.
+TEST(ListingReport, GrandTotalIsTheExactSumOfTheLineTotals) {
+  struct Case {
+    const char* name;
+    std::vector<double> prices;  // one line each, quantity 1, rate 0
+    const char* grand_total;     // the file's last 22 bytes
+  };
+  const Case cases[] = {
+      {"tenths", {0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1}, "                  1,00"},
+      {"past 2^53 cents",
+       {1e13, 1e13, 1e13, 1e13, 1e13, 1e13, 1e13, 1e13, 1e13, 8336580340729.91},
+       " 98.336.580.340.729,91"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<BudgetLine> lines;
+    for (size_t i = 0; i < c.prices.size(); ++i) {
+      BudgetLine l = budget_lines("A12345", "01", 1, static_cast<int>(i) + 1, c.prices[i], 0)[0];
+      l.quantidade = 1;
+      lines.push_back(l);
+    }
+    const std::string doc = listing_of(lines);
+    EXPECT_EQ(doc.substr(doc.size() - 22), c.grand_total);
+  }
+}
+
 TEST(ListingReport, SecondListingOfTheRunStartsWithFormFeed) {
   ListingRun run;
   testing::write_proposal(run.h.dir().file(kFile), budget_lines("A12345", "01", 3));
