@@ -1,7 +1,7 @@
 // The listing in the real program in a real terminal: the demo proposal is
-// printed, the notice is shown while it is written, and the document opener
-// found first on PATH receives relat1.DOC, the listing as the print rules
-// give it.
+// printed and the document opener found first on PATH receives relat1.DOC,
+// the listing as the print rules give it. (The notice is checked on the
+// headless screen: a listing this small is written too fast to be seen.)
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
