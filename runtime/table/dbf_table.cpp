@@ -87,14 +87,9 @@ Result<DbfTable> DbfTable::open(const std::string& path, const std::string& oper
   if (size < dbf::kHeaderSize) return dbf::decode_layout({}, size, path, operation).error();
   if (!t.image_.resize(static_cast<size_t>(size)))
     return make_os_error(ErrorKind::Read, operation, path, "no memory for the table", ENOMEM);
-  size_t got = 0;
-  while (got < size) {
-    const ssize_t r = pread(t.file_.fd(), t.image_.data() + got, size - got, static_cast<off_t>(got));
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) return make_os_error(ErrorKind::Read, operation, path, "read", errno);
-    if (r == 0) break;  // shrunk meanwhile: checked below as it now is
-    got += static_cast<size_t>(r);
-  }
+  const int64_t read = t.image_.read_from(t.file_.fd());
+  if (read < 0) return make_os_error(ErrorKind::Read, operation, path, "read", static_cast<int>(-read));
+  const auto got = static_cast<size_t>(read);  // shorter when the file shrank meanwhile: checked below as it now is
   (void)t.image_.resize(got);
   auto layout = dbf::decode_layout(std::string_view(t.image_.data(), got), got, path, operation);
   if (!layout) return layout.error();

@@ -1,16 +1,38 @@
 #include "runtime/table/table_image.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <system_error>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace lb::table {
 namespace {
 
 constexpr size_t kPage = 4096;
 constexpr size_t kHugePage = size_t{2} << 20;
+// Below this an image is read in one go; above, in up to kReadParts parts.
+constexpr size_t kPartedReadFrom = size_t{16} << 20;
+constexpr unsigned kReadParts = 4;
+
+// Reads [lo, hi) of the file into `to` + lo: the bytes read (fewer at the end
+// of the file), or -errno.
+int64_t read_range(int fd, char* to, size_t lo, size_t hi) {
+  size_t at = lo;
+  while (at < hi) {
+    const ssize_t r = pread(fd, to + at, hi - at, static_cast<off_t>(at));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return -errno;
+    if (r == 0) break;
+    at += static_cast<size_t>(r);
+  }
+  return static_cast<int64_t>(at - lo);
+}
 
 size_t round_up(size_t n, size_t to) {
   return (n + to - 1) / to * to;
@@ -61,6 +83,36 @@ bool TableImage::resize(size_t size) {
   capacity_ = capacity;
   size_ = size;
   return true;
+}
+
+int64_t TableImage::read_from(int fd) {
+  unsigned parts = 1;
+  if (size_ >= kPartedReadFrom) parts = std::clamp(std::thread::hardware_concurrency(), 1u, kReadParts);
+  // Parts start on huge-page boundaries of the image, so that threads seldom fault the same page.
+  const size_t part = round_up((size_ + parts - 1) / parts, kHugePage);
+  std::vector<int64_t> got(parts, 0);
+  std::vector<std::thread> helpers;
+  auto read_part = [this, fd, part, &got](unsigned i) {
+    const size_t lo = std::min(size_, i * part), hi = std::min(size_, lo + part);
+    got[i] = read_range(fd, data_, lo, hi);
+  };
+  for (unsigned i = 1; i < parts; ++i) {
+    try {
+      helpers.emplace_back(read_part, i);
+    } catch (const std::system_error&) {
+      read_part(i);  // no thread to be had: this one reads the part
+    }
+  }
+  read_part(0);
+  for (std::thread& t : helpers) t.join();
+  int64_t total = 0;
+  for (unsigned i = 0; i < parts; ++i) {
+    if (got[i] < 0) return got[i];
+    total += got[i];
+    const size_t lo = std::min(size_, i * part), hi = std::min(size_, lo + part);
+    if (static_cast<size_t>(got[i]) < hi - lo) break;
+  }
+  return total;
 }
 
 }  // namespace lb::table

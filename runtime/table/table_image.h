@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace lb::table {
 
@@ -24,6 +25,13 @@ class TableImage {
   // zero). False, with the image unchanged, when memory cannot be had.
   bool resize(size_t size);
   void clear();
+  // Fills the image (already sized) with the first size() bytes of the file
+  // `fd`. A large image is read in parts on several threads at once, so that
+  // the kernel's zeroing of the fresh pages and the copy into them share the
+  // cores. Returns the bytes read from the start up to the first part that
+  // came short (the file shrank meanwhile), or -errno of the first failed
+  // read before that point.
+  int64_t read_from(int fd);
 
  private:
   char* data_ = nullptr;
