@@ -94,9 +94,6 @@ MemoText memo_read(std::string_view name, const std::string& dir) {
   if (size >= kMemoLazySize) {
     void* lazy = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (lazy != MAP_FAILED) {
-      // Large pages where the system has them: far fewer page faults when a
-      // search runs through the whole file (a hint; refused, it changes nothing).
-      (void)madvise(lazy, size, MADV_HUGEPAGE);
       storage->lazy = static_cast<char*>(lazy);
       storage->lazy_size = size;
       storage->read_parts.assign((size + kMemoPartSize - 1) / kMemoPartSize, false);

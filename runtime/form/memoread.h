@@ -40,7 +40,7 @@ class MemoText {
 // Files at least this large are read where they are looked at, in parts of
 // kMemoPartSize bytes; smaller ones are read whole.
 inline constexpr size_t kMemoLazySize = 16u << 20;
-inline constexpr size_t kMemoPartSize = 1u << 20;
+inline constexpr size_t kMemoPartSize = 256u << 10;
 
 // MEMOREAD(name): the content of the file `name` (matched without regard to
 // case) in the folder `dir`. Only a regular file is read: a folder, a FIFO,
