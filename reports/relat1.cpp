@@ -29,7 +29,6 @@ struct Listing {
   ProposalFields& fields;
   int LIN = 64;
   int PAG = 1;
-  std::string today;
   text::NumericPicture quantity{"@E ##,###,###.##"};
   text::NumericPicture rate{"@E ###.##"};
   text::NumericPicture money{"@E ###,###,###,###,###.##"};
@@ -44,12 +43,14 @@ struct Listing {
   }
 };
 
-// CABECALHO: the page header on rows 1 to 7 with the current record's budget
-// number; LIN becomes 8 and PAG counts up.
+// CABECALHO: the page header on rows 1 to 7 with today's date as it is when
+// the header is written and the current record's budget number; LIN
+// becomes 8 and PAG counts up.
 void CABECALHO(Listing& l) {
   device::Device& dev = l.rt.device;
   dev.say(1, 2, kRule);
-  dev.say(2, 2, "DATA : " + l.today);
+  dev.say(2, 2, "DATA : ");
+  dev.out(text::dtoc(text::date_from_tm(l.rt.clock.local_now()), l.rt.settings.date_format));
   dev.say(3, 2, kTitle);
   dev.out(text::str(l.PAG, 3, 0));
   dev.say(4, 2, kRule);
@@ -154,7 +155,7 @@ void RELAT1(Runtime& rt) {
   }
   const std::string NOMEPROG = "relat1";
   if (ESCOLHEIMP(rt, NOMEPROG)) {
-    Listing listing{rt, fields, 64, 1, text::dtoc(text::date_from_tm(rt.clock.local_now()), rt.settings.date_format)};
+    Listing listing{rt, fields};
     write_listing(listing);
     CRIAWORD(rt, NOMEPROG);
     if (const std::string notice = unreadable_notice(fields.unreadable()); !notice.empty()) report_notice(rt, notice);

@@ -187,6 +187,35 @@ TEST(ListingReport, HeaderShowsPageDateAndTheBudgetOfEachKindOfBreak) {
             " 000101.001.0001-0 M2             1,25   25,50                  10,50                      16,46");
 }
 
+// Every page header takes the date when it is written: with a clock that
+// moves a day at each reading, each page shows a later day than the one
+// before (a listing that runs past midnight dates its later pages anew).
+TEST(ListingReport, EachHeaderShowsTheDateWhenItIsWritten) {
+  struct DayPerReading : platform::VirtualClock {
+    std::tm local_now() override {
+      advance(24 * 3600);
+      return VirtualClock::local_now();
+    }
+  } clock;
+  ProgramHarness h;
+  testing::write_proposal(h.dir().file(kFile), budget_lines("A12345", "01", 120));
+  Runtime rt(h.terminal(), clock);
+  rt.settings.date_format = "dd/mm/yy";
+  rt.open_document = [](const std::string&) { return platform::OpenResult{}; };
+  h.type("A12345");
+  h.key('S');
+  reports::RELAT1(rt);
+  const auto pages = print_pages(h.dir().read("relat1.DOC"));
+  ASSERT_EQ(pages.size(), 3u);
+  std::vector<std::string> days;
+  for (const auto& page : pages) {
+    ASSERT_EQ(page[2].substr(0, 9), "  DATA : ");
+    days.push_back(page[2].substr(15, 2) + page[2].substr(12, 2) + page[2].substr(9, 2));  // yymmdd
+  }
+  EXPECT_LT(days[0], days[1]);
+  EXPECT_LT(days[1], days[2]);
+}
+
 TEST(ListingReport, WideSequenceIsReachedAgainWithCarriageReturnAndBlanks) {
   auto lines = budget_lines("A12345", "01", 1);
   lines[0].nordem = "123456";
