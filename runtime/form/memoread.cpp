@@ -15,16 +15,17 @@ namespace lb::form {
 
 namespace {
 
-// Reads up to `size` bytes at `offset`; what a file that shrank no longer
-// holds, or what cannot be read, stays as it was (zero).
-void read_at(int fd, char* out, size_t size, off_t offset) {
+// Reads up to `size` bytes at `offset` and returns how many it read; what a
+// file that shrank no longer holds, or what cannot be read, stays as it was.
+size_t read_at(int fd, char* out, size_t size, off_t offset) {
   size_t got = 0;
   while (got < size) {
     const ssize_t n = pread(fd, out + got, size - got, offset + static_cast<off_t>(got));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
+    if (n <= 0) break;
     got += static_cast<size_t>(n);
   }
+  return got;
 }
 
 }  // namespace
@@ -53,7 +54,7 @@ struct MemoText::Storage {
     for (size_t part = from / kMemoPartSize; part * kMemoPartSize < to; ++part) {
       if (read_parts[part]) continue;
       const size_t at = part * kMemoPartSize;
-      read_at(fd, lazy + at, std::min(kMemoPartSize, lazy_size - at), static_cast<off_t>(at));
+      (void)read_at(fd, lazy + at, std::min(kMemoPartSize, lazy_size - at), static_cast<off_t>(at));
       read_parts[part] = true;
     }
   }
@@ -93,26 +94,20 @@ MemoText memo_read(std::string_view name, const std::string& dir) {
   MemoText text;
   if (size >= kMemoLazySize) {
     void* lazy = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (lazy != MAP_FAILED) {
-      storage->lazy = static_cast<char*>(lazy);
-      storage->lazy_size = size;
-      storage->read_parts.assign((size + kMemoPartSize - 1) / kMemoPartSize, false);
-      // The last byte decides whether a final Ctrl+Z is dropped.
-      storage->fill(size - 1, size);
-      text.storage_ = std::move(storage);
-      return text;
-    }
+    // No room even to reserve: shown as a file that cannot be read, rather
+    // than read whole into memory the system has not got.
+    if (lazy == MAP_FAILED) return {};
+    storage->lazy = static_cast<char*>(lazy);
+    storage->lazy_size = size;
+    storage->read_parts.assign((size + kMemoPartSize - 1) / kMemoPartSize, false);
+    // The last byte decides whether a final Ctrl+Z is dropped.
+    storage->fill(size - 1, size);
+    text.storage_ = std::move(storage);
+    return text;
   }
   // Read what is there: a file that shrinks meanwhile gives what was read.
   std::string bytes(size, '\0');
-  size_t got = 0;
-  while (got < size) {
-    ssize_t n = read(fd, bytes.data() + got, size - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<size_t>(n);
-  }
-  bytes.resize(got);
+  bytes.resize(read_at(fd, bytes.data(), size, 0));
   storage->copy = std::move(bytes);
   close(storage->fd);
   storage->fd = -1;
