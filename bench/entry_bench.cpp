@@ -70,7 +70,7 @@ struct Entry {
   }
   lb::entry::BdiGroups groups() {
     lb::entry::DamagedNumbers damaged;
-    return lb::entry::collect_bdi_groups(rt.tables.area(), bdi, bdin, damaged);
+    return lb::entry::collect_bdi_groups(rt.tables.area(), bdi, bdin, rt.settings.deleted, damaged);
   }
 };
 

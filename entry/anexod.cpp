@@ -129,7 +129,7 @@ void ANEXOD(Runtime& rt) {
     if (!area.used() || !proposal_fields(rt, fields)) return;
 
     DamagedNumbers damaged;
-    BdiGroups groups = collect_bdi_groups(area, fields.BDI, fields.BDIN, damaged);
+    BdiGroups groups = collect_bdi_groups(area, fields.BDI, fields.BDIN, rt.settings.deleted, damaged);
     report_damaged(rt, damaged);
 
     const table::DbfField& bdin = area.table().fields()[static_cast<size_t>(fields.BDIN)];

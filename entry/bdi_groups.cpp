@@ -1,7 +1,11 @@
 #include "entry/bdi_groups.h"
 
+#include <algorithm>
+#include <future>
 #include <optional>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include "entry/field_number.h"
 #include "runtime/table/dbf_codec.h"
@@ -9,14 +13,14 @@
 namespace lb::entry {
 namespace {
 
-// A numeric field of the current record; nothing when it holds no number
-// (stray characters, or the asterisks of a value that did not fit). The
-// last text read is remembered: a proposal holds few distinct rates.
+// A numeric field of a record; nothing when it holds no number (stray
+// characters, or the asterisks of a value that did not fit). The last text
+// read is remembered: a proposal holds few distinct rates.
 class FieldNumbers {
  public:
-  FieldNumbers(const table::WorkArea& area, int field) : area_(area), field_(field) {}
-  std::optional<double> get() {
-    const std::string_view bytes = area_.table().field_bytes(area_.recno(), field_);
+  FieldNumbers(const table::DbfTable& table, int field) : table_(table), field_(field) {}
+  std::optional<double> get(uint32_t recno) {
+    const std::string_view bytes = table_.field_bytes(recno, field_);
     if (bytes != last_) {
       last_.assign(bytes);
       value_ = number_in_field(bytes);
@@ -25,11 +29,44 @@ class FieldNumbers {
   }
 
  private:
-  const table::WorkArea& area_;
+  const table::DbfTable& table_;
   int field_;
   std::string last_ = std::string(1, '\0');  // no field holds this: the first read parses
   std::optional<double> value_;
 };
+
+// Below this many records per part the scan is not split.
+constexpr uint32_t kRecordsPerPart = 65536;
+constexpr unsigned kMaxParts = 4;
+
+// What a run of records holds for the groups: the first record of each of
+// its first three distinct readable rates, in record order, and its records
+// whose rate holds no number. Only such first records can fill a group, and
+// the first three distinct rates of the file are among those of its parts.
+struct RatesSeen {
+  struct First {
+    double rate;
+    uint32_t recno;
+  };
+  std::vector<First> first;
+  DamagedNumbers damaged;
+};
+
+RatesSeen scan_rates(const table::DbfTable& table, int bdi_field, bool skip_deleted, uint32_t from, uint32_t to) {
+  RatesSeen seen;
+  FieldNumbers rates(table, bdi_field);
+  for (uint32_t r = from; r <= to; ++r) {
+    if (skip_deleted && table.deleted(r)) continue;
+    const std::optional<double> rate = rates.get(r);
+    if (!rate) {
+      seen.damaged.note(r, "BDI");
+    } else if (seen.first.size() < 3 && std::none_of(seen.first.begin(), seen.first.end(),
+                                                     [&](const RatesSeen::First& f) { return f.rate == *rate; })) {
+      seen.first.push_back({*rate, r});
+    }
+  }
+  return seen;
+}
 
 }  // namespace
 
@@ -40,33 +77,57 @@ void DamagedNumbers::note(uint32_t recno, const char* field) {
   }
 }
 
-BdiGroups collect_bdi_groups(table::WorkArea& area, int bdi_field, int bdin_field, DamagedNumbers& damaged) {
+void DamagedNumbers::add(const DamagedNumbers& other) {
+  if (other.count == 0) return;
+  if (count == 0 || other.first_recno < first_recno) {
+    first_recno = other.first_recno;
+    first_field = other.first_field;
+  }
+  count += other.count;
+}
+
+BdiGroups collect_bdi_groups(const table::WorkArea& area, int bdi_field, int bdin_field, bool skip_deleted,
+                             DamagedNumbers& damaged) {
   BdiGroups g;
   if (!area.used()) return g;
-  const table::DbfField& bdi = area.table().fields()[static_cast<size_t>(bdi_field)];
-  const table::DbfField& bdin = area.table().fields()[static_cast<size_t>(bdin_field)];
-  FieldNumbers bdi_numbers(area, bdi_field), bdin_numbers(area, bdin_field);
+  const table::DbfTable& t = area.table();
+  const uint32_t n = t.record_count();
+  const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxParts);
+  const unsigned parts = std::clamp<unsigned>(n / kRecordsPerPart, 1u, cores);
+  const uint32_t step = n / parts;
+  std::vector<std::future<RatesSeen>> later;
+  for (unsigned p = 1; p < parts; ++p) {
+    const uint32_t from = p * step + 1, to = p + 1 == parts ? n : (p + 1) * step;
+    later.push_back(std::async(std::launch::async, scan_rates, std::cref(t), bdi_field, skip_deleted, from, to));
+  }
+  std::vector<RatesSeen> seen;
+  seen.push_back(scan_rates(t, bdi_field, skip_deleted, 1, parts == 1 ? n : step));
+  for (auto& part : later) seen.push_back(part.get());
+
+  const table::DbfField& bdi = t.fields()[static_cast<size_t>(bdi_field)];
+  const table::DbfField& bdin = t.fields()[static_cast<size_t>(bdin_field)];
+  DamagedNumbers unreadable_bdin;
   // BDINV is read only where a group takes it.
-  auto fill = [&](BdiGroup& group, double BDIV) {
-    std::optional<double> BDINV = bdin_numbers.get();
-    if (!BDINV) damaged.note(area.recno(), "BDIN");
+  auto fill = [&](BdiGroup& group, double BDIV, uint32_t recno) {
+    std::optional<double> BDINV = number_in_field(t.field_bytes(recno, bdin_field));
+    if (!BDINV) unreadable_bdin.note(recno, "BDIN");
     group.filled = true;
     group.rate = Number{BDIV, bdi.width, bdi.decimals};
     group.equivalent = Number{BDINV.value_or(0), bdin.width, bdin.decimals};
   };
-  for (area.go_top(); !area.eof(); area.skip(1)) {
-    const std::optional<double> BDIV = bdi_numbers.get();
-    if (!BDIV) {
-      damaged.note(area.recno(), "BDI");
-      continue;
+  // The fill rule, on the records that can fill a group, in record order.
+  for (const RatesSeen& part : seen) {
+    for (const RatesSeen::First& f : part.first) {
+      if (!g[0].filled) {
+        fill(g[0], f.rate, f.recno);
+      } else if (!g[1].filled && f.rate != g[0].rate.value) {
+        fill(g[1], f.rate, f.recno);
+      }
+      if (!g[2].filled && f.rate != g[0].rate.value && f.rate != g[1].rate.value) fill(g[2], f.rate, f.recno);
     }
-    if (!g[0].filled) {
-      fill(g[0], *BDIV);
-    } else if (!g[1].filled && *BDIV != g[0].rate.value) {
-      fill(g[1], *BDIV);
-    }
-    if (!g[2].filled && *BDIV != g[0].rate.value && *BDIV != g[1].rate.value) fill(g[2], *BDIV);
+    damaged.add(part.damaged);
   }
+  damaged.add(unreadable_bdin);
   return g;
 }
 
@@ -88,9 +149,9 @@ Status rewrite_bdin(table::WorkArea& area, int bdi_field, int bdin_field, const 
     }
     bytes[k] = *encoded;
   }
-  FieldNumbers bdi_numbers(area, bdi_field);
+  FieldNumbers bdi_numbers(t, bdi_field);
   for (area.go_top(); !area.eof(); area.skip(1)) {
-    const std::optional<double> BDI = bdi_numbers.get();
+    const std::optional<double> BDI = bdi_numbers.get(area.recno());
     if (!BDI) continue;
     int match = -1;
     for (int k = 0; k < 3; ++k)

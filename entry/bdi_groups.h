@@ -26,16 +26,20 @@ struct DamagedNumbers {
   uint32_t first_recno = 0;
   std::string first_field;
   void note(uint32_t recno, const char* field);
+  // Counts `other` in; the first is the one of the lower record number.
+  void add(const DamagedNumbers& other);
 };
 
-// Scans the visible records in record order from the first (no index may be
-// controlling) and fills the groups: a record fills group 1 while it is
-// empty; otherwise group 2 while it is empty when its BDI differs from group
-// 1's rate; then group 3 while it is empty when its BDI differs from the
-// rates of groups 1 and 2. A record whose BDI holds no number takes part in
-// no group and is counted in `damaged`; so is a BDIN that holds no number
-// where a group takes it, which then offers 0.
-BdiGroups collect_bdi_groups(table::WorkArea& area, int bdi_field, int bdin_field, DamagedNumbers& damaged);
+// Fills the groups from the records in record order (deleted ones passed
+// over when `skip_deleted`): a record fills group 1 while it is empty;
+// otherwise group 2 while it is empty when its BDI differs from group 1's
+// rate; then group 3 while it is empty when its BDI differs from the rates of
+// groups 1 and 2. A record whose BDI holds no number takes part in no group
+// and is counted in `damaged`; so is a BDIN that holds no number where a
+// group takes it, which then offers 0. A large table is scanned in parts on
+// several threads; the record pointer does not move.
+BdiGroups collect_bdi_groups(const table::WorkArea& area, int bdi_field, int bdin_field, bool skip_deleted,
+                             DamagedNumbers& damaged);
 
 // Rewrites BDIN on every visible record whose BDI equals the rate of a filled
 // group, with that group's equivalent; groups are compared in order and a
