@@ -17,6 +17,7 @@
 #include "runtime/form/alert.h"
 #include "runtime/form/get.h"
 #include "runtime/form/memo_viewer.h"
+#include "runtime/form/memoread.h"
 #include "runtime/form/menu.h"
 #include "runtime/form/pick_list.h"
 #include "runtime/form/read.h"
@@ -370,6 +371,20 @@ TEST(Ajuda, HugeFileOpensAtOnce) {
   rig.keys({k::kCtrlPgDn, k::kEsc});
   AJUDA(rig.rt);
   EXPECT_EQ(HelpRig::text(rig.last_frame(), 20, 2, 13), "ULTIMA LINHA ");
+}
+
+TEST(Ajuda, HelpFileBeyondOneGibShowsItsFirstGib) {
+  // Sparse: nothing of it is read but its first and last parts.
+  testing::ScratchDir dir;
+  const std::string path = dir.file("AJUDA.TXT");
+  int fd = open(path.c_str(), O_CREAT | O_WRONLY, 0644);
+  ASSERT_GE(fd, 0);
+  const std::string tail = "\r\nALEM DO LIMITE";
+  ASSERT_EQ(pwrite(fd, tail.data(), tail.size(), static_cast<off_t>(form::kMemoMaxSize)),
+            static_cast<ssize_t>(tail.size()));
+  close(fd);
+  const form::MemoText text = form::memo_read("AJUDA.TXT", dir.path());
+  EXPECT_EQ(text.bytes().size(), form::kMemoMaxSize);
 }
 
 TEST(Ajuda, LargeFileShortenedWhileShownEndsInZeroBytes) {

@@ -89,7 +89,7 @@ MemoText memo_read(std::string_view name, const std::string& dir) {
   storage->fd = fd;  // closed with the storage, on every path
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) return {};
-  const size_t size = static_cast<size_t>(st.st_size);
+  const size_t size = std::min(static_cast<size_t>(st.st_size), kMemoMaxSize);
 
   MemoText text;
   if (size >= kMemoLazySize) {

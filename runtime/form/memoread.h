@@ -41,9 +41,12 @@ class MemoText {
 // kMemoPartSize bytes; smaller ones are read whole.
 inline constexpr size_t kMemoLazySize = 16u << 20;
 inline constexpr size_t kMemoPartSize = 256u << 10;
+// Of a larger file only the first this many bytes are shown, so that
+// looking through a huge file cannot take more memory than that.
+inline constexpr size_t kMemoMaxSize = size_t{1} << 30;
 
 // MEMOREAD(name): the content of the file `name` (matched without regard to
-// case) in the folder `dir`. Only a regular file is read: a folder, a FIFO,
+// case) in the folder `dir`, up to kMemoMaxSize bytes. Only a regular file is read: a folder, a FIFO,
 // a device, a missing or unreadable file gives an empty text, and nothing
 // waits on a FIFO that has no writer.
 MemoText memo_read(std::string_view name, const std::string& dir = ".");
