@@ -68,6 +68,10 @@ Status create(Runtime& rt, const char* name, const char* key) {
 }  // namespace
 
 Status build_entry_indexes(Runtime& rt) {
+  // Both at once; when either is refused, they are built again one after
+  // the other, so that the error alert tells which and offers its choices.
+  table::WorkArea& area = rt.tables.area();
+  if (area.used() && area.create_index_pair(kCompiName, kCompiKey, kIndiceName, kIndiceEntryKey).ok()) return {};
   Status compi = create(rt, kCompiName, kCompiKey);
   Status indice = create(rt, kIndiceName, kIndiceEntryKey);
   return compi.ok() ? indice : compi;

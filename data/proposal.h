@@ -54,7 +54,8 @@ inline constexpr const char* kCompiKey = "composicao+orcamento";
 inline constexpr const char* kIndiceEntryKey = "orcamento+composicao";
 inline constexpr const char* kIndiceReportKey = "orcamento+nordem+composicao";
 
-// Price entry: compi, then indice with the two-field key (indice left open).
+// Price entry: compi, then indice with the two-field key (indice left open),
+// both built at once.
 Status build_entry_indexes(Runtime& rt);
 // Report and preview: indice with the three-field key.
 Status build_report_index(Runtime& rt);

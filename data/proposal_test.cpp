@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include "runtime/console/headless_terminal.h"
 #include "runtime/keys/key_codes.h"
 #include "runtime/platform/file_writes.h"
@@ -210,6 +213,36 @@ TEST(WorkingIndexes, EachOperationGetsItsKeys) {
   ASSERT_TRUE(build_report_index(h.rt()));
   EXPECT_EQ(area.controlling()->expression(), "orcamento+nordem+composicao");
   EXPECT_EQ(area.recno(), 3u);
+}
+
+// A working index that another copy holds: the builds made at once are
+// refused, then made one after the other through the error alert, which
+// names the file and offers Retry; Retry after the other copy let go builds
+// both.
+TEST(WorkingIndexes, AnIndexHeldElsewhereIsToldThenRetried) {
+  for (const char* held : {"compi.ntx", "indice.ntx"}) {
+    testing::ProgramHarness h;
+    h.dir().write("DA12305.DBF", small_proposal());
+    h.dir().write(held, "held by another copy");
+    auto other = std::make_unique<testing::OtherProcessHolding>(h.dir().file(held), testing::LockKind::Both);
+    ASSERT_TRUE(other->held());
+    ASSERT_TRUE(ABRE(h.rt(), "DA12305.DBF"));
+    std::vector<Error> alerts;
+    h.rt().error_handler = [&](const Error& e) {
+      alerts.push_back(e);
+      other.reset();  // the other copy ends while the alert is up
+      return ErrorAction::Retry;
+    };
+    ASSERT_TRUE(build_entry_indexes(h.rt())) << held;
+    ASSERT_EQ(alerts.size(), 1u) << held;
+    EXPECT_EQ(alerts[0].kind, ErrorKind::InUse) << held;
+    EXPECT_TRUE(alerts[0].can_retry) << held;
+    EXPECT_NE(alerts[0].message().find(held), std::string::npos) << alerts[0].message();
+    table::WorkArea& area = h.rt().tables.area();
+    EXPECT_EQ(area.index_count(), 1u);
+    EXPECT_EQ(area.controlling()->expression(), "orcamento+composicao") << held;
+    h.rt().error_handler = nullptr;
+  }
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #include "runtime/table/work_area.h"
 
 #include <cstring>
+#include <future>
 #include <limits>
+#include <optional>
+#include <system_error>
 
 #include "runtime/platform/files.h"
 #include "runtime/table/dbf_codec.h"
@@ -400,28 +403,31 @@ void WorkArea::order_list_clear() {
   cached_pos_ = -1;
 }
 
-Status WorkArea::create_index(std::string_view name, std::string_view expression, const std::string& dir) {
+Result<WorkArea::IndexTarget> WorkArea::index_target(std::string_view name, std::string_view expression,
+                                                     const std::string& dir) const {
   if (!used()) return area_error(ErrorKind::Argument, "DBCREATEINDEX", std::string(name), "no table in use");
   auto key = parse_key_expression(table_, expression);
   if (!key) return key.error();
   const std::string file = index_file_name(name);
   if (!platform::is_plain_name(file))
     return area_error(ErrorKind::Create, "DBCREATEINDEX", file, "the name names no file of the current folder");
-  order_list_clear();
-  const std::string path = platform::resolve(file, dir);
-  std::erase_if(closed_, [&](const auto& idx) { return idx->is_file(path); });
+  return IndexTarget{std::move(*key), platform::resolve(file, dir), std::string(expression)};
+}
+
+Result<NtxIndex> WorkArea::build_index(const IndexTarget& target) const {
+  const KeyExpression& key = target.key;
   const uint32_t n = lastrec();
-  std::vector<char> keys(static_cast<size_t>(n) * static_cast<size_t>(key->key_size));
+  std::vector<char> keys(static_cast<size_t>(n) * static_cast<size_t>(key.key_size));
   char* out = keys.data();
-  if (key_fields_adjacent(table_, *key)) {
+  if (key_fields_adjacent(table_, key)) {
     // One stretch of each record (ORCAMENTO, NORDEM, COMPOSICAO usually lie
     // side by side, in that order).
-    const auto at = static_cast<size_t>(table_.fields()[static_cast<size_t>(key->fields[0])].offset);
-    const auto width = static_cast<size_t>(key->key_size);
+    const auto at = static_cast<size_t>(table_.fields()[static_cast<size_t>(key.fields[0])].offset);
+    const auto width = static_cast<size_t>(key.key_size);
     for (uint32_t r = 1; r <= n; ++r, out += width) std::memcpy(out, table_.record(r).data() + at, width);
   } else {
     for (uint32_t r = 1; r <= n; ++r) {
-      for (int f : key->fields) {
+      for (int f : key.fields) {
         std::string_view b = table_.field_bytes(r, f);
         std::memcpy(out, b.data(), b.size());
         out += b.size();
@@ -429,15 +435,54 @@ Status WorkArea::create_index(std::string_view name, std::string_view expression
     }
   }
   // The new index comes back open with its entries: no read-back of the file.
-  auto idx = NtxIndex::create(path, expression, key->key_size, std::move(keys), "DBCREATEINDEX");
+  auto idx = NtxIndex::create(target.path, target.expression, key.key_size, std::move(keys), "DBCREATEINDEX");
   if (!idx) {
     Error e = idx.error();
     e.can_default = true;  // going on leaves the area in record order
     return e;
   }
-  indexes_.push_back(std::make_unique<NtxIndex>(std::move(*idx)));
+  return idx;
+}
+
+void WorkArea::adopt_created(NtxIndex index) {
+  order_list_clear();
+  indexes_.push_back(std::make_unique<NtxIndex>(std::move(index)));
   order_ = 1;
   go_top();
+}
+
+Status WorkArea::create_index(std::string_view name, std::string_view expression, const std::string& dir) {
+  auto target = index_target(name, expression, dir);
+  if (!target) return target.error();
+  order_list_clear();
+  std::erase_if(closed_, [&](const auto& idx) { return idx->is_file(target->path); });
+  auto idx = build_index(*target);
+  if (!idx) return idx.error();
+  adopt_created(std::move(*idx));
+  return {};
+}
+
+Status WorkArea::create_index_pair(std::string_view first, std::string_view first_expression, std::string_view second,
+                                   std::string_view second_expression, const std::string& dir) {
+  auto a = index_target(first, first_expression, dir);
+  if (!a) return a.error();
+  auto b = index_target(second, second_expression, dir);
+  if (!b) return b.error();
+  order_list_clear();
+  std::erase_if(closed_, [&](const auto& idx) { return idx->is_file(a->path) || idx->is_file(b->path); });
+  std::optional<Result<NtxIndex>> built_a;
+  std::future<Result<NtxIndex>> later;
+  try {
+    later = std::async(std::launch::async, [this, &a] { return build_index(*a); });
+  } catch (const std::system_error&) {
+    built_a = build_index(*a);  // no thread to be had: one after the other
+  }
+  Result<NtxIndex> built_b = build_index(*b);
+  if (!built_a) built_a = later.get();
+  if (!*built_a) return built_a->error();
+  if (!built_b) return built_b.error();
+  adopt_created(std::move(**built_a));
+  adopt_created(std::move(*built_b));  // closes the first, as its own creation would
   return {};
 }
 

@@ -111,6 +111,13 @@ class WorkArea {
   // other index of the area, makes the new one the only open and controlling
   // index, and goes to its first visible record.
   Status create_index(std::string_view name, std::string_view expression, const std::string& dir = ".");
+  // create_index(first) then create_index(second), both indexes built at
+  // once (keys, sort and file): afterwards the second is the only open index
+  // and the first is closed, as its own creation would leave them. On an
+  // error neither is open (files of the other may have been written) and the
+  // first index's error comes first.
+  Status create_index_pair(std::string_view first, std::string_view first_expression, std::string_view second,
+                           std::string_view second_expression, const std::string& dir = ".");
   // ORDLISTCLEAR: closes every index of the area (files stay on disk); the
   // order becomes record order; the pointer stays. The closed indexes are
   // kept, with their files still held exclusively, until the table closes.
@@ -158,6 +165,19 @@ class WorkArea {
 
  private:
   bool visible(uint32_t recno) const;
+  // An index to create: its key, its file's path and its expression.
+  struct IndexTarget {
+    KeyExpression key;
+    std::string path;
+    std::string expression;
+  };
+  Result<IndexTarget> index_target(std::string_view name, std::string_view expression, const std::string& dir) const;
+  // The index of every record under the target's key, its file written; the
+  // area is left as it is, so that builds may run at once.
+  Result<NtxIndex> build_index(const IndexTarget& target) const;
+  // Makes a built index the only open and controlling one, on its first
+  // visible record; the others are closed.
+  void adopt_created(NtxIndex index);
   // A field of the current record can be replaced; Argument otherwise.
   bool replaceable(int field_index) const {
     return used() && !eof_ && field_index >= 0 && static_cast<size_t>(field_index) < table_.fields().size();

@@ -211,6 +211,46 @@ TEST_F(WorkAreaTest, SwitchingIndexesWithClearAndAdd) {
   EXPECT_EQ(stale.error().kind, ErrorKind::Corrupt);
 }
 
+// Two indexes built at once leave what the two builds one after the other
+// leave: the same files, the second open and controlling on its first
+// record, the first closed and taken back. A build refused (its file held by
+// another copy) leaves neither open and names the first refused in order.
+TEST_F(WorkAreaTest, APairOfIndexesBuiltAtOnce) {
+  ASSERT_TRUE(area_.use("DA12305.DBF", dir_.path()));
+  ASSERT_TRUE(area_.create_index("compi", "composicao+orcamento", dir_.path()));
+  ASSERT_TRUE(area_.create_index("indice", "orcamento+composicao", dir_.path()));
+  const std::string compi = read_file(dir_.file("compi.ntx")), indice = read_file(dir_.file("indice.ntx"));
+  std::filesystem::remove(dir_.file("compi.ntx"));
+  std::filesystem::remove(dir_.file("indice.ntx"));
+
+  ASSERT_TRUE(area_.create_index_pair("compi", "composicao+orcamento", "indice", "orcamento+composicao", dir_.path()));
+  EXPECT_EQ(read_file(dir_.file("compi.ntx")), compi);
+  EXPECT_EQ(read_file(dir_.file("indice.ntx")), indice);
+  EXPECT_EQ(area_.index_count(), 1u);
+  EXPECT_EQ(area_.controlling()->expression(), "orcamento+composicao");
+  EXPECT_EQ(area_.recno(), 1u);
+  EXPECT_EQ(walk(), (Recnos{1, 3, 2, 4}));
+  area_.order_list_clear();
+  ASSERT_TRUE(area_.order_list_add("compi", dir_.path()));
+  EXPECT_EQ(walk(), (Recnos{1, 3, 4, 2}));
+
+  ASSERT_TRUE(area_.close());  // which lets the two files go
+  ASSERT_TRUE(area_.use("DA12305.DBF", dir_.path()));
+  for (const char* held : {"compi.ntx", "indice.ntx"}) {
+    lb::testing::OtherProcessHolding other(dir_.file(held), lb::testing::LockKind::Both);
+    ASSERT_TRUE(other.held());
+    Status s = area_.create_index_pair("compi", "composicao+orcamento", "indice", "orcamento+composicao", dir_.path());
+    ASSERT_FALSE(s) << held;
+    EXPECT_EQ(s.error().kind, ErrorKind::InUse) << held;
+    EXPECT_NE(s.error().message().find(held), std::string::npos) << s.error().message();
+    EXPECT_EQ(area_.index_count(), 0u) << held;
+    EXPECT_EQ(area_.controlling(), nullptr) << held;
+  }
+  Status bad = area_.create_index_pair("compi", "composicao+nada", "a/b", "orcamento", dir_.path());
+  ASSERT_FALSE(bad);
+  EXPECT_NE(bad.error().message().find("nada"), std::string::npos) << bad.error().message();
+}
+
 // An index closed by ORDLISTCLEAR stays held and is taken back without
 // reading its file; a file replaced meanwhile (another inode) is read anew.
 TEST_F(WorkAreaTest, ClosedIndexesStayHeldAndAreTakenBack) {
