@@ -78,7 +78,7 @@ Status NtxIndex::write(const std::string& path, std::string_view expression, int
 }
 
 Result<NtxIndex> NtxIndex::create(const std::string& path, std::string_view expression, int key_size,
-                                  std::vector<char> keys, const std::string& operation) {
+                                  std::vector<char> keys, const std::string& operation, std::mutex* sort_turn) {
   const size_t k = key_size > 0 ? static_cast<size_t>(key_size) : 1;
   if (keys.size() % k != 0 || keys.size() / k > 0xFFFFFFFFu) {
     Error e;
@@ -93,7 +93,11 @@ Result<NtxIndex> NtxIndex::create(const std::string& path, std::string_view expr
   if (Status s = check_arguments(path, key_size, keys.data(), count, operation); !s) return s.error();
   NtxIndex index;
   // The keys stay where they are, in record order; the entries refer to them.
-  index.recnos_ = ntx::sort_keys(keys.data(), key_size, count);
+  {
+    std::unique_lock<std::mutex> turn;
+    if (sort_turn) turn = std::unique_lock<std::mutex>(*sort_turn);
+    index.recnos_ = ntx::sort_keys(keys.data(), key_size, count);
+  }
   for (auto& r : index.recnos_) ++r;
   auto file =
       write_file(path, expression, key_size,

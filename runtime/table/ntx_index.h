@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,9 +29,11 @@ class NtxIndex {
   // record i, keys.size() a multiple of key_size), with the same failure
   // guarantees, and returns it held exclusively from before it takes the
   // name, with its entries in memory, keeping `keys`: a build needs no
-  // read-back and re-check of the file it has just written.
+  // read-back and re-check of the file it has just written. Builds running
+  // at once that share `sort_turn` sort one at a time (each holds it while
+  // it sorts), so that their sort buffers are never all in memory together.
   static Result<NtxIndex> create(const std::string& path, std::string_view expression, int key_size,
-                                 std::vector<char> keys, const std::string& operation);
+                                 std::vector<char> keys, const std::string& operation, std::mutex* sort_turn = nullptr);
 
   // Opens `path` exclusively (held until the object is destroyed; a file
   // without write permission is opened read-only), checks it completely (any

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <future>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <system_error>
 
@@ -414,7 +415,7 @@ Result<WorkArea::IndexTarget> WorkArea::index_target(std::string_view name, std:
   return IndexTarget{std::move(*key), platform::resolve(file, dir), std::string(expression)};
 }
 
-Result<NtxIndex> WorkArea::build_index(const IndexTarget& target) const {
+Result<NtxIndex> WorkArea::build_index(const IndexTarget& target, std::mutex* sort_turn) const {
   const KeyExpression& key = target.key;
   const uint32_t n = lastrec();
   std::vector<char> keys(static_cast<size_t>(n) * static_cast<size_t>(key.key_size));
@@ -435,7 +436,8 @@ Result<NtxIndex> WorkArea::build_index(const IndexTarget& target) const {
     }
   }
   // The new index comes back open with its entries: no read-back of the file.
-  auto idx = NtxIndex::create(target.path, target.expression, key.key_size, std::move(keys), "DBCREATEINDEX");
+  auto idx =
+      NtxIndex::create(target.path, target.expression, key.key_size, std::move(keys), "DBCREATEINDEX", sort_turn);
   if (!idx) {
     Error e = idx.error();
     e.can_default = true;  // going on leaves the area in record order
@@ -470,14 +472,17 @@ Status WorkArea::create_index_pair(std::string_view first, std::string_view firs
   if (!b) return b.error();
   order_list_clear();
   std::erase_if(closed_, [&](const auto& idx) { return idx->is_file(a->path) || idx->is_file(b->path); });
+  // The sorts take turns: their buffers together would raise the peak
+  // memory; the key copies and the file writes overlap.
+  std::mutex sort_turn;
   std::optional<Result<NtxIndex>> built_a;
   std::future<Result<NtxIndex>> later;
   try {
-    later = std::async(std::launch::async, [this, &a] { return build_index(*a); });
+    later = std::async(std::launch::async, [this, &a, &sort_turn] { return build_index(*a, &sort_turn); });
   } catch (const std::system_error&) {
     built_a = build_index(*a);  // no thread to be had: one after the other
   }
-  Result<NtxIndex> built_b = build_index(*b);
+  Result<NtxIndex> built_b = build_index(*b, &sort_turn);
   if (!built_a) built_a = later.get();
   if (!*built_a) return built_a->error();
   if (!built_b) return built_b.error();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -174,7 +175,7 @@ class WorkArea {
   Result<IndexTarget> index_target(std::string_view name, std::string_view expression, const std::string& dir) const;
   // The index of every record under the target's key, its file written; the
   // area is left as it is, so that builds may run at once.
-  Result<NtxIndex> build_index(const IndexTarget& target) const;
+  Result<NtxIndex> build_index(const IndexTarget& target, std::mutex* sort_turn = nullptr) const;
   // Makes a built index the only open and controlling one, on its first
   // visible record; the others are closed.
   void adopt_created(NtxIndex index);
