@@ -150,6 +150,14 @@ bool Journey::wait_gone(const std::string& text, double seconds) const {
   return false;
 }
 
+bool Journey::catch_sight_of(const std::string& text, double seconds) const {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < end)
+    for (const std::string& r : tmux_.capture())
+      if (r.find(text) != std::string::npos) return true;
+  return false;
+}
+
 void Journey::type(const std::string& text) {
   tmux_.send_literal(text);
 }

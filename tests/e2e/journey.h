@@ -63,6 +63,9 @@ class Journey {
   // Waits until `text` is anywhere on the window (or, for gone, nowhere).
   bool wait_for(const std::string& text, double seconds = 10) const { return tmux_.wait_for(text, seconds); }
   bool wait_gone(const std::string& text, double seconds = 10) const;
+  // As wait_for, reading the window as fast as tmux answers: for a screen
+  // that shows only for a moment.
+  bool catch_sight_of(const std::string& text, double seconds) const;
   // tmux key names, one after another.
   void keys(const std::vector<std::string>& names) { tmux_.send_keys(names); }
   // One tmux key, sent without the pause keys() leaves after each key.
