@@ -232,6 +232,8 @@ TEST_P(JourneyTest, StartPricePreviewListHelpAndLeave) {
   EXPECT_EQ(j.text_at(20, 31, 19), "Abandona o sistema?");
   EXPECT_EQ(j.text_at(21, 35, 3), "Sim");
   EXPECT_EQ(j.text_at(21, 41, 3), "Nao");
+  help_here(j, "the exit dialog");
+  EXPECT_EQ(j.text_at(20, 31, 19), "Abandona o sistema?") << "the dialog is not back after the help";
   j.keys({"S"});
   EXPECT_EQ(j.wait_exit(), 0) << j.dump();
   EXPECT_TRUE(j.terminal_restored()) << j.dump();
