@@ -101,7 +101,7 @@ def main():
         goal_text = f"< {goal * 1000:g} ms" if goal else ""
         w(f"| {what} | " + " | ".join(cells) + f" | {goal_text} |")
     w("\n\"not measured\": the step did not reach its screen (an operation not built, or a wait that timed out). "
-      "The measuring tool's own floor is about 10-15 ms: the main menu move, which costs the program a few "
+      "The measuring tool's own floor is some 5-15 ms, by the machine's load: the main menu move, which costs the program a few "
       "microseconds (render_bench), is timed at that much.\n")
     help_bytes = int(read(f"{results}/help.bytes", "0") or 0)
     help_times = step_times(results, "help", "help")
