@@ -133,6 +133,18 @@ void BM_ReadNumericField(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
+// Writes `rate` into field `field` of every visible record; false (with the
+// benchmark marked failed) when a write is refused.
+bool rewrite_every_record(benchmark::State& state, WorkArea& area, int field, double rate) {
+  for (area.go_top(); !area.eof(); area.skip(1)) {
+    if (!area.replace(field, lb::Number{rate, 6, 2}).ok()) {
+      state.SkipWithError("replace failed");
+      return false;
+    }
+  }
+  return true;
+}
+
 void BM_RewriteOneNumericField(benchmark::State& state) {
   const lb::Settings settings = hidden_deleted();
   WorkArea area(settings, nullptr);
@@ -141,12 +153,7 @@ void BM_RewriteOneNumericField(benchmark::State& state) {
   double rate = 0;
   for (auto _ : state) {
     rate = rate == 20.5 ? 18.25 : 20.5;
-    for (area.go_top(); !area.eof(); area.skip(1)) {
-      if (!area.replace(bdin, lb::Number{rate, 6, 2}).ok()) {
-        state.SkipWithError("replace failed");
-        return;
-      }
-    }
+    if (!rewrite_every_record(state, area, bdin, rate)) return;
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
@@ -161,12 +168,7 @@ void BM_RewriteAndCommit(benchmark::State& state) {
   double rate = 0;
   for (auto _ : state) {
     rate = rate == 20.5 ? 18.25 : 20.5;
-    for (area.go_top(); !area.eof(); area.skip(1)) {
-      if (!area.replace(bdin, lb::Number{rate, 6, 2}).ok()) {
-        state.SkipWithError("replace failed");
-        return;
-      }
-    }
+    if (!rewrite_every_record(state, area, bdin, rate)) return;
     if (!area.commit().ok()) {
       state.SkipWithError("commit failed");
       return;

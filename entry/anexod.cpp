@@ -5,6 +5,7 @@
 #include "data/proposal.h"
 #include "entry/bdi_groups.h"
 #include "entry/composition_prompt.h"
+#include "entry/entry_screen.h"
 #include "entry/item_list.h"
 #include "entry/price_panel.h"
 #include "runtime/form/get.h"
@@ -16,11 +17,8 @@ namespace lb::entry {
 namespace {
 
 void draw_proposal_screen(Runtime& rt) {
-  console::Console& con = rt.console;
-  con.box(0, 0, 24, 79, console::kFrameShade);
-  con.box(0, 0, 24, 79, 2);
-  con.say(1, 31, "ALTERACAO DE PROPOSTA  ");
-  con.box(2, 26, 14, 78, 2);
+  draw_entry_backdrop(rt, 31, "ALTERACAO DE PROPOSTA  ");
+  rt.console.box(2, 26, 14, 78, 2);
 }
 
 // Reads the proposal number at (3,27); false on Esc or six blanks.

@@ -4,6 +4,7 @@
 
 #include "data/money.h"
 #include "data/proposal.h"
+#include "entry/entry_screen.h"
 #include "entry/field_number.h"
 #include "runtime/form/get.h"
 #include "runtime/form/pick_list.h"
@@ -14,11 +15,8 @@ namespace lb::entry {
 namespace {
 
 void draw_list_screen(Runtime& rt) {
-  console::Console& con = rt.console;
-  con.box(0, 0, 24, 79, console::kFrameShade);
-  con.box(0, 0, 24, 79, 2);
-  con.say(1, 31, "INCLUSAO DE VALORES");
-  con.box(1, 1, 23, 28, 1);
+  draw_entry_backdrop(rt, 31, "INCLUSAO DE VALORES");
+  rt.console.box(1, 1, 23, 28, 1);
 }
 
 // A field of the current record; at end of file, or for a missing field,
