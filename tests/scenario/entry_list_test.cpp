@@ -45,6 +45,15 @@ void to_list(EntryRig& h, const std::string& composition = "") {
   if (composition.size() < 10) h.key(k::kEnter);  // ten digits end the field by themselves
 }
 
+// The item list opened as `to_list` does, its highlighted entry picked and
+// `price` typed into the price field.
+void to_price(EntryRig& h, const std::string& price) {
+  to_list(h);
+  h.key(k::kEnter);
+  h.type(price);
+  h.key(k::kEnter);
+}
+
 // The entry texts on the list window's rows, blanks trimmed.
 std::vector<std::string> shown_entries(EntryRig& h) {
   std::vector<std::string> out;
@@ -84,10 +93,7 @@ TEST(PriceEntryList, DeletedRecordsAreNotListedNorWritten) {
   EntryRig h;
   h.proposal("DA12305.DBF", {item("A12305", "01.001.0001-1"), item("*A12305", "01.001.0001-1"),
                              item("A12305", "01.002.0001-1"), item("*A12305", "01.003.0001-1")});
-  to_list(h);
-  h.key(k::kEnter);
-  h.type("7");
-  h.key(k::kEnter);
+  to_price(h, "7");
   h.key('S');
   h.run();
   EXPECT_EQ(shown_entries(h),
@@ -144,10 +150,7 @@ TEST(PriceEntryEdit, ConfirmedPriceReachesEveryLineOfTheComposition) {
                                    item("C00001", "01.001.0001-1", "0.00", "1.00", "25.38")};
   EntryRig h;
   h.proposal("DA12305.DBF", lines);
-  to_list(h);
-  h.key(k::kEnter);
-  h.type("12,34");
-  h.key(k::kEnter);
+  to_price(h, "12,34");
   h.run();
   EXPECT_EQ(h.text_at(2, 26, 53), "╔" + rep("═", 51) + "╗");
   EXPECT_EQ(h.trimmed_row(3, 27, 40), "Orcamento:  A12305");
@@ -164,10 +167,7 @@ TEST(PriceEntryEdit, ConfirmedPriceReachesEveryLineOfTheComposition) {
 
   EntryRig s;
   s.proposal("DA12305.DBF", lines);
-  to_list(s);
-  s.key(k::kEnter);
-  s.type("12,34");
-  s.key(k::kEnter);
+  to_price(s, "12,34");
   s.key('s');  // "!" turns it to S
   s.run();
   EXPECT_EQ(highlighted_row(s), 1);
@@ -270,10 +270,7 @@ TEST(PriceEntryList, NoVisibleRecordsGiveBlankEntriesThatWriteNothing) {
     for (bool confirm : {false, true}) {
       EntryRig w;
       w.proposal("DA12305.DBF", c.lines);
-      to_list(w);
-      w.key(k::kEnter);
-      w.type("3");
-      w.key(k::kEnter);
+      to_price(w, "3");
       if (confirm) w.key('S');
       w.run();
       if (!confirm) {
@@ -360,10 +357,7 @@ TEST(PriceEntryEdit, FailedRecordLock) {
 TEST(PriceEntryEdit, PriceTooWideForValorIsRefused) {
   EntryRig h;
   h.proposal("DA12305.DBF", {item("A12305", "01.001.0001-1", "4.00")}, {"--valor", "7,2"});
-  to_list(h);
-  h.key(k::kEnter);
-  h.type("123456");
-  h.key(k::kEnter);
+  to_price(h, "123456");
   h.key('D');  // the alert: Default
   h.run();
   EXPECT_EQ(h.trimmed_row(8, 27, 40), "Preco....:              4,00");
@@ -372,10 +366,7 @@ TEST(PriceEntryEdit, PriceTooWideForValorIsRefused) {
   EntryRig s;
   s.proposal("DA12305.DBF", {item("A12305", "01.001.0001-1", "4.00"), item("A12305", "01.001.0001-1", "3.00")},
              {"--valor", "7,2"});
-  to_list(s);
-  s.key(k::kEnter);
-  s.type("123456");
-  s.key(k::kEnter);
+  to_price(s, "123456");
   s.key('D');
   s.key('N');
   s.run();
