@@ -46,7 +46,11 @@ int achoice(Runtime& rt, double top, double left, double bottom, double right, c
   const bool cursor_was_visible = screen.cursor_visible();
   screen.set_cursor_visible(false);
 
+  // -1 while the list waits; the position returned once it is left.
+  int result = -1;
   std::string row_text;
+  // The highlight is drawn only while the list waits: an entry chosen with
+  // Enter is drawn again in the standard pair before the list returns.
   auto draw = [&] {
     for (int r = 0; r < rows; ++r) {
       const int line = window.line_at_row(r);
@@ -55,14 +59,13 @@ int achoice(Runtime& rt, double top, double left, double bottom, double right, c
       if (line >= 0) {
         const std::string& t = texts[static_cast<size_t>(line)];
         row_text.replace(0, std::min(t.size(), width), t, 0, std::min(t.size(), width));
-        if (line == window.current()) attr = rt.console.enhanced();
+        if (line == window.current() && result < 0) attr = rt.console.enhanced();
       }
       screen.put(row0 + r, col0, row_text, attr);
     }
     screen.set_cursor(row0 + window.current_row(), col0);
   };
 
-  int result = -1;
   bool first = true;
   while (result < 0) {
     draw();
@@ -101,6 +104,7 @@ int achoice(Runtime& rt, double top, double left, double bottom, double right, c
         break;
     }
   }
+  if (result > 0) draw();
   screen.set_cursor_visible(cursor_was_visible);
   return result;
 }

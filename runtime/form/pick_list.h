@@ -18,12 +18,15 @@ namespace lb::form {
 // `initial` (1-based) is brought within the list; the highlighted entry is
 // shown on the window's first row unless it is among the last entries a
 // window holds, which are then shown together.
-// Keys: Up/Down by one entry, stopping at the ends; PgUp/PgDn by a window;
-// Home and Ctrl+PgUp the first entry, End and Ctrl+PgDn the last; Ctrl+Home
-// and Ctrl+End the first and last entry shown; a printable character the next
-// entry after the highlighted one, wrapping, whose first character equals it
-// ignoring case. Enter returns the highlighted position; Esc, Left and Right
-// return 0. A hot key runs its action (handed `procedure`) and the list stays
+// Keys: Up/Down by one entry, stopping at the ends; PgUp/PgDn by a window
+// less one row, so one entry of the old window stays in view, clamped at the
+// ends (ScrollWindow::apply); Home and Ctrl+PgUp the first entry, End and
+// Ctrl+PgDn the last; Ctrl+Home and Ctrl+End the first and last entry shown;
+// a printable character the next entry after the highlighted one, wrapping,
+// whose first character equals it ignoring case. Enter returns the
+// highlighted position, with that entry drawn again in the standard pair, so
+// the list stays on the screen with no entry highlighted; Esc, Left and
+// Right return 0. A hot key runs its action (handed `procedure`) and the list stays
 // open, drawn again. An empty list returns 0 at once, without waiting.
 // `shown`, when given, runs once the list is first drawn and on the
 // terminal, before the first key is read (work that can wait until the user

@@ -23,6 +23,10 @@ int ScrollWindow::max_top() const {
   return std::max(lines_ - rows_, 0);
 }
 
+int ScrollWindow::page() const {
+  return std::max(rows_ - 1, 1);
+}
+
 int ScrollWindow::clamp_line(int line) const {
   if (lines_ == 0) return 0;
   return std::clamp(line, 0, lines_ - 1);
@@ -67,14 +71,22 @@ bool ScrollWindow::apply(ScrollMove move) {
       go_to(current_ + 1);
       break;
     case ScrollMove::PageUp:
-      current_ = clamp_line(current_ - rows_);
-      top_ = std::clamp(top_ - rows_, 0, max_top());
-      follow_current();
+      if (top_ == 0) {
+        current_ = 0;
+      } else {
+        const int row = current_row();
+        top_ = std::max(top_ - page(), 0);
+        current_ = top_ + row;
+      }
       break;
     case ScrollMove::PageDown:
-      current_ = clamp_line(current_ + rows_);
-      top_ = std::clamp(top_ + rows_, 0, max_top());
-      follow_current();
+      if (bottom() == lines_ - 1) {
+        current_ = lines_ - 1;
+      } else {
+        const int row = current_row();
+        top_ = std::min(top_ + page(), max_top());
+        current_ = top_ + row;
+      }
       break;
     case ScrollMove::First:
       current_ = 0;

@@ -1,6 +1,7 @@
 // A window of a fixed number of rows over a list of lines: which line is at
-// the top, which line is current, and the movements of the scrolling widgets
-// (pick list, read-only text viewer), each keeping the current line in view.
+// the top, which line is current, and the movements of the pick list, each
+// keeping the current line in view. The read-only text viewer takes the
+// movement names and applies them to its own rows.
 #pragma once
 
 #include <optional>
@@ -12,8 +13,8 @@ namespace lb::form {
 enum class ScrollMove {
   LineUp,       // current line one up, the window follows at its top edge
   LineDown,     // current line one down, the window follows at its bottom edge
-  PageUp,       // current line and window a window's height up
-  PageDown,     // current line and window a window's height down
+  PageUp,       // current line and window a page up (each widget says how far)
+  PageDown,     // current line and window a page down
   First,        // the first line, shown at the top
   Last,         // the last line, the window showing the last rows
   WindowFirst,  // the first line shown in the window
@@ -52,10 +53,17 @@ class ScrollWindow {
   void show_current_at_top();
 
   // Applies a movement; false when it changed neither top nor current.
+  // A page is one row less than the window, so one line of the old window
+  // stays in view. PageDown on the last line does nothing; when the window
+  // already shows the last line it makes that line current; otherwise the
+  // window moves down a page, but no further than to show the last line on
+  // its bottom row, and the current line keeps its row in the window.
+  // PageUp is the same towards the first line.
   bool apply(ScrollMove move);
 
  private:
   int max_top() const;
+  int page() const;
   int clamp_line(int line) const;
   void follow_current();
 
