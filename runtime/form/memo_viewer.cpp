@@ -188,15 +188,20 @@ int memo_view(Runtime& rt, std::string_view text, double top, double left, doubl
   const int t = coord(top), l = coord(left);
   MemoViewer viewer(text, coord(bottom) - t + 1, coord(right) - l + 1, std::move(fill));
   console::Screen& screen = rt.console.screen();
-  // The cursor's visibility comes back also when a key wait throws.
+  // The cursor is hidden while the viewer waits; its visibility and place
+  // come back when it ends, also when a key wait throws.
   struct CursorShape {
     console::Screen& screen;
     bool visible;
-    ~CursorShape() { screen.set_cursor_visible(visible); }
-  } shape{screen, screen.cursor_visible()};
+    int row, col;
+    ~CursorShape() {
+      screen.set_cursor(row, col);
+      screen.set_cursor_visible(visible);
+    }
+  } shape{screen, screen.cursor_visible(), screen.cursor_row(), screen.cursor_col()};
   while (true) {
     viewer.draw(screen, t, l, rt.console.standard());
-    screen.set_cursor_visible(true);
+    screen.set_cursor_visible(false);
     const int key = rt.keyboard.wait_key();
     if (rt.keyboard.run_hot_key(key, keys::HotKeyContext{std::string(procedure), 0, {}})) continue;
     if (key == keys::kEsc || key == keys::kCtrlW) return key;

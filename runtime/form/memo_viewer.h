@@ -13,8 +13,8 @@
 namespace lb::form {
 
 // The viewer's keys and window over the text's rows, apart from the key wait.
-// The window moves as the scrolling list's window does (ScrollWindow), over
-// rows that are wrapped only as far as the window reaches:
+// The window takes the movements of the pick list (ScrollMove), over rows
+// that are wrapped only as far as the window reaches:
 // - Up and Down scroll the window one row, keeping the cursor's row inside it;
 // - PgUp and PgDn move window and cursor a window's height;
 // - Ctrl+PgUp goes to the start of the text, Ctrl+PgDn to its last row
@@ -60,13 +60,13 @@ class MemoViewer {
 std::optional<ScrollMove> memo_movement(int key);
 
 // MEMOEDIT(text, top, left, bottom, right, .F.): shows `text` in the window
-// (corners included) in the standard pair, with the cursor, and waits for
+// (corners included) in the standard pair, the cursor hidden, and waits for
 // keys until Esc or Ctrl+W (the code of Ctrl+End) ends it. The text's rows
 // follow memo_rows.h: one final Ctrl+Z dropped, lines ending as the first line
 // break does, tabs shown as blanks, lines wrapped to the window's width.
 // Typing changes nothing and keys that do not move are ignored. A hot key runs its action (handed `procedure`) and the
-// viewer then draws its window again and goes on. The cursor's visibility is
-// as before when it returns. Returns the key that ended it.
+// viewer then draws its window again and goes on. The cursor's visibility
+// and place are as before when it returns. Returns the key that ended it.
 int memo_view(Runtime& rt, std::string_view text, double top, double left, double bottom, double right,
               std::string_view procedure = {}, MemoFill fill = {});
 
