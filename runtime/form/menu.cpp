@@ -40,6 +40,21 @@ int hot_letter(const std::vector<PendingPrompt>& prompts, int key) {
   return 0;
 }
 
+// The keys that move the highlight.
+bool is_movement(int key) {
+  switch (key) {
+    case keys::kDown:
+    case keys::kRight:
+    case keys::kUp:
+    case keys::kLeft:
+    case keys::kHome:
+    case keys::kEnd:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 void at_prompt(Runtime& rt, double row, double col, std::string_view prompt, std::string_view message) {
@@ -65,13 +80,16 @@ int menu_to(Runtime& rt, std::string_view name, std::string_view procedure) {
   int msg_col = -1;
   size_t msg_len = 0;
 
-  auto draw = [&](int current) {
+  // Draws the prompts with `current` highlighted; with `message`, also its
+  // message. The message goes with a highlight the menu moves, not with a
+  // redraw after a hot key's action, which may have cleared the row on purpose.
+  auto draw = [&](int current, bool message) {
     for (int i = 0; i < count; ++i) {
       const PendingPrompt& p = prompts[static_cast<size_t>(i)];
       screen.put(coord(p.row), coord(p.col), p.text, i + 1 == current ? rt.console.enhanced() : rt.console.standard());
     }
     const PendingPrompt& hi = prompts[static_cast<size_t>(current - 1)];
-    if (rt.settings.message_row > 0 && !hi.message.empty()) {
+    if (message && rt.settings.message_row > 0 && !hi.message.empty()) {
       int row = rt.settings.message_row;
       if (msg_col >= 0) screen.put(row, msg_col, std::string(msg_len, ' '), rt.console.standard());
       int col =
@@ -86,8 +104,10 @@ int menu_to(Runtime& rt, std::string_view name, std::string_view procedure) {
 
   int current = clamp_choice(rt.vars.find(var), count);
   int result = -1;
+  bool message = true;  // the first highlight writes its message
   while (result < 0) {
-    draw(current);
+    draw(current, message);
+    message = false;
     int key = rt.keyboard.wait_key();
     if (rt.keyboard.hot_key(key)) {
       rt.vars.assign(var, Number{static_cast<double>(current), 10, 0});
@@ -95,6 +115,7 @@ int menu_to(Runtime& rt, std::string_view name, std::string_view procedure) {
       current = clamp_choice(rt.vars.find(var), count);
       continue;
     }
+    message = is_movement(key);
     switch (key) {
       case keys::kDown:
       case keys::kRight:
@@ -132,7 +153,7 @@ int menu_to(Runtime& rt, std::string_view name, std::string_view procedure) {
         break;
     }
   }
-  if (result > 0) draw(result);
+  if (result > 0) draw(result, true);
   rt.vars.assign(var, Number{static_cast<double>(result), 10, 0});
   if (own_variable) rt.vars.release(var);
   screen.set_cursor_visible(cursor_was_visible);

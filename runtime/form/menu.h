@@ -17,8 +17,12 @@ void at_prompt(Runtime& rt, double row, double col, std::string_view prompt, std
 // the last prompt when above). Returns the chosen prompt's number or 0 after
 // Esc, and stores it in the variable. When no variable of that name exists
 // the menu creates one for its own duration. `procedure` is the name of the
-// routine running the menu, handed to hot-key actions. Empties the pending
-// prompts. With no pending prompt it returns 0 at once.
+// routine running the menu, handed to hot-key actions. The highlighted
+// prompt's message is written on the message row when the highlight is drawn
+// at the start, after a movement key and on the chosen prompt; after a hot
+// key's action only the prompts are drawn again, so what the action left on
+// the message row stays. Empties the pending prompts. With no pending prompt
+// it returns 0 at once.
 int menu_to(Runtime& rt, std::string_view name, std::string_view procedure);
 
 }  // namespace lb::form

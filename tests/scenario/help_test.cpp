@@ -59,20 +59,38 @@ TEST(HelpInTheProgram, PanelOverTheExitConfirmationAndBack) {
   EXPECT_EQ(h.exit_status(), 0);
 }
 
-TEST(HelpInTheProgram, MissingFileClearsTheMessageLinePart) {
-  ProgramHarness h;
-  h.key(k::kF1);
-  h.key('a', 0.5);  // cuts the first text short
-  h.key('b', 1.0);  // and the second
-  EXPECT_FALSE(h.run_main());
-  EXPECT_DOUBLE_EQ(h.clock().monotonic(), 1.5);
-  // The menu writes its message again when it goes on waiting; the rest of
-  // columns 10 to 69 stays blank.
-  EXPECT_EQ(h.text_at(23, 0, 10), "║MENSAGEM:");
-  EXPECT_EQ(h.text_at(23, 10, 8), "        ");
-  EXPECT_EQ(h.text_at(23, 18, 29), "ENTRADA DE PRECO NO ORCAMENTO");
-  EXPECT_EQ(h.text_at(23, 60, 10), "          ");
-  EXPECT_EQ(h.text_at(23, 70, 10), "         ║");
+// Without AJUDA.TXT the two support texts leave columns 10 to 69 of row 23
+// blank, also when the main menu goes on waiting: it writes its message
+// again only when a movement key draws the highlight.
+TEST(HelpInTheProgram, MissingFileLeavesTheMessageLineBlank) {
+  struct Case {
+    const char* what;
+    std::vector<int> after;  // keys after the support texts
+    std::string message;     // row 23 from column 18
+  };
+  const Case cases[] = {
+      {"the menu waits again", {}, std::string(42, ' ')},
+      {"a digit changes nothing", {'7'}, std::string(42, ' ')},
+      {"F1 again", {k::kF1, 'c', 'd'}, std::string(42, ' ')},
+      {"a movement writes the message", {k::kDown}, "EMITE RELATORIO" + std::string(27, ' ')},
+      {"also one that stays on the prompt", {k::kHome}, "ENTRADA DE PRECO NO ORCAMENTO" + std::string(13, ' ')},
+  };
+  for (const Case& c : cases) {
+    ProgramHarness h;
+    h.key(k::kF1);
+    h.key('a', 0.5);  // cuts the first text short
+    h.key('b', 1.0);  // and the second
+    for (int key : c.after) h.key(key);
+    EXPECT_FALSE(h.run_main());
+    EXPECT_EQ(h.text_at(23, 0, 10), "║MENSAGEM:") << c.what;
+    EXPECT_EQ(h.text_at(23, 10, 8), "        ") << c.what;
+    EXPECT_EQ(h.text_at(23, 18, 42), c.message) << c.what;
+    EXPECT_EQ(h.text_at(23, 60, 10), "          ") << c.what;
+    EXPECT_EQ(h.text_at(23, 70, 10), "         ║") << c.what;
+    if (c.after.empty()) {
+      EXPECT_DOUBLE_EQ(h.clock().monotonic(), 1.5);
+    }
+  }
 }
 
 }  // namespace

@@ -177,7 +177,9 @@ TEST(MainMenu, ArrowsWrapAndMessagesFollowTheHighlight) {
       {{k::kEnd, k::kHome}, 1},
       {{k::kDown, k::kLeft}, 1},
       {{'7'}, 1},                         // a digit matches no prompt
-      {{k::kDown, k::kF1, '7', '7'}, 2},  // F1 keeps the highlight (keys cut the support texts short)
+      // F1 keeps the highlight (keys cut the support texts short); the next
+      // movement writes the message again.
+      {{k::kDown, k::kF1, '7', '7', k::kUp, k::kDown}, 2},
   };
   for (const Case& c : cases) {
     ProgramHarness h;
