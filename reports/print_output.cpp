@@ -1,6 +1,5 @@
 #include "reports/print_output.h"
 
-#include <cstdio>
 #include <optional>
 
 #include "reports/report_dialogue.h"
@@ -11,12 +10,12 @@ namespace lb::reports {
 namespace {
 
 // Deletes every file of the current folder whose name matches `name`
-// without regard to case; false when one of them stays.
+// without regard to case; false when one of them stays (a folder always does).
 bool erase_all(const std::string& name) {
   for (int i = 0; i < 64; ++i) {
     const std::optional<std::string> found = platform::find_entry(name);
     if (!found) return true;
-    if (std::remove(found->c_str()) != 0) return false;
+    if (!platform::erase_file(*found)) return false;
   }
   return !platform::find_entry(name);
 }
@@ -52,7 +51,7 @@ void CRIAWORD(Runtime& rt, const std::string& NOMEPROG) {
     return;
   }
   const std::string written = platform::resolve(ORIGEM);
-  if (!erase_all(DESTINOV) || std::rename(written.c_str(), DESTINOV.c_str()) != 0) {
+  if (!erase_all(DESTINOV) || !platform::rename_file(written, DESTINOV)) {
     report_notice(rt, "Nao foi possivel gerar " + DESTINOV + "; a listagem esta em " + ORIGEM);
     return;
   }

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <vector>
@@ -50,6 +51,18 @@ bool file_exists(std::string_view name, const std::string& dir) {
   if (!found) return false;
   struct stat st {};
   return stat(join(dir, *found).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool erase_file(const std::string& path) {
+  // unlink, unlike remove, refuses a folder.
+  return ::unlink(path.c_str()) == 0;
+}
+
+bool rename_file(const std::string& from, const std::string& to) {
+  struct stat st {};
+  if (lstat(from.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  if (lstat(to.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return false;
+  return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
 }  // namespace lb::platform

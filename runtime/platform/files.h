@@ -26,4 +26,13 @@ std::string resolve(std::string_view name, const std::string& dir = ".");
 // FILE(): true when a regular file (or a link to one) matching the name exists.
 bool file_exists(std::string_view name, const std::string& dir = ".");
 
+// FERASE(): removes the file at `path`; a link is removed itself, never what
+// it points to. A folder is never removed, empty or not. False when nothing
+// was removed.
+bool erase_file(const std::string& path);
+
+// FRENAME(): gives the file or link at `from` the name `to`. A folder is
+// never renamed, nor replaced by the file. False when nothing was renamed.
+bool rename_file(const std::string& from, const std::string& to);
+
 }  // namespace lb::platform

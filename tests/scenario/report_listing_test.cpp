@@ -373,6 +373,54 @@ TEST(ListingHandOff, FailuresAreToldAndTheStaleDocumentIsNotOpened) {
   }
 }
 
+// A folder of the document's name is never deleted, even an empty one: the
+// listing stays in relat1.TXT and the user is told so. A link of that name
+// is deleted itself, never what it points to, and the listing takes its name.
+TEST(ListingHandOff, DocumentNameTakenByAFolderOrALink) {
+  auto with_proposal = [](ListingRun& run) {
+    testing::write_proposal(run.h.dir().file(kFile), budget_lines("A12345", "01", 3));
+  };
+  auto is_folder = [](const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  };
+  for (bool key_after_notice : {false, true}) {
+    SCOPED_TRACE("an empty folder");
+    ListingRun run;
+    with_proposal(run);
+    ASSERT_EQ(::mkdir(run.h.dir().file("relat1.DOC").c_str(), 0755), 0);
+    run.list();
+    if (key_after_notice) run.h.key(' ');
+    run.run();
+    EXPECT_TRUE(is_folder(run.h.dir().file("relat1.DOC"))) << "the folder stays";
+    EXPECT_TRUE(run.opened.empty()) << "no document is opened";
+    EXPECT_EQ(run.h.dir().read("relat1.TXT").substr(0, 4), "\r\n  ") << "the listing stays in relat1.TXT";
+    if (!key_after_notice) {
+      EXPECT_EQ(run.h.text_at(20, 3, 64), "Nao foi possivel gerar relat1.DOC; a listagem esta em relat1.TXT");
+    } else {
+      EXPECT_NE(run.h.row(23).find("EMITE RELATORIO"), std::string::npos) << "a key: back on the main menu";
+    }
+  }
+  {
+    SCOPED_TRACE("a link to a folder");
+    ListingRun run;
+    with_proposal(run);
+    ASSERT_EQ(::mkdir(run.h.dir().file("pasta").c_str(), 0755), 0);
+    run.h.dir().write("pasta/dentro", "x");
+    ASSERT_EQ(::symlink("pasta", run.h.dir().file("relat1.DOC").c_str()), 0);
+    run.list();
+    run.run();
+    ASSERT_EQ(run.opened.size(), 1u);
+    EXPECT_EQ(run.opened[0].substr(0, 4), "\r\n  ");
+    struct stat st {};
+    ASSERT_EQ(::lstat(run.h.dir().file("relat1.DOC").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << "the link gave way to the listing";
+    EXPECT_FALSE(run.h.dir().exists("relat1.TXT"));
+    EXPECT_TRUE(is_folder(run.h.dir().file("pasta")));
+    EXPECT_EQ(run.h.dir().read("pasta/dentro"), "x");
+  }
+}
+
 TEST(ListingHandOff, ExistingDocumentOfAnyCaseIsReplaced) {
   ListingRun run;
   testing::write_proposal(run.h.dir().file(kFile), budget_lines("A12345", "01", 3));
