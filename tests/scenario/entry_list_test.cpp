@@ -176,6 +176,32 @@ TEST(PriceEntryEdit, ConfirmedPriceReachesEveryLineOfTheComposition) {
   EXPECT_EQ(s.field(1, "BDIN"), "25.38") << "the totals shown are stored nowhere";
 }
 
+// The picked line is drawn again in the standard pair when the list returns:
+// while the price is typed and at the confirmation no list entry is
+// highlighted; back at the list, the next one is.
+TEST(PriceEntryEdit, PickedLineIsNotHighlightedWhileItIsEdited) {
+  struct Case {
+    const char* what;
+    std::vector<int> keys;  // after the list opens on its first entry
+    int want_row;
+  };
+  const Case cases[] = {
+      {"at the price", {k::kDown, k::kEnter}, -1},
+      {"at the confirmation", {k::kDown, k::kEnter, k::kEnter}, -1},
+      {"back at the list", {k::kDown, k::kEnter, k::kEnter, 'N'}, 2},
+  };
+  for (const Case& c : cases) {
+    EntryRig h;
+    h.proposal("DA12305.DBF", {item("A12305", "01.001.0001-1"), item("A12305", "01.002.0001-1"),
+                               item("A12305", "01.003.0001-1"), item("A12305", "01.004.0001-1")});
+    to_list(h);
+    for (int key : c.keys) h.key(key);
+    h.run();
+    EXPECT_EQ(h.text_at(3, 2, 20), "A12305 01.002.0001-1") << c.what;
+    EXPECT_EQ(highlighted_row(h), c.want_row) << c.what;
+  }
+}
+
 // Any answer but S or N asks again; N writes nothing; Esc on the price keeps
 // the stored price.
 TEST(PriceEntryEdit, ConfirmationAskedUntilSOrN) {
