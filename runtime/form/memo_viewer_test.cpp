@@ -82,15 +82,28 @@ TEST(MemoViewer, ShortTextLeavesTheRestOfTheWindowBlank) {
   EXPECT_EQ(rig.cells(21, 2, 1), " ") << "nothing below the window";
 }
 
-TEST(MemoViewer, EscAndCtrlWEndItAndTheCursorShapeComesBack) {
+// The cursor is hidden while the viewer waits (also after a hot key) and
+// its visibility and place are as before when the viewer ends.
+TEST(MemoViewer, EscAndCtrlWEndItWithTheCursorAsBefore) {
   for (int leave : {k::kEsc, k::kCtrlW}) {
-    testing::RuntimeRig rig;
-    rig.rt.console.screen().set_cursor_visible(false);
-    rig.keys({'a', k::kDown, leave});
-    EXPECT_EQ(memo_view(rig.rt, numbered(3), 5, 2, 20, 78), leave);
-    EXPECT_EQ(rig.terminal.pending(), 0u);
-    EXPECT_FALSE(rig.rt.console.screen().cursor_visible());
-    EXPECT_TRUE(rig.terminal.shown().cursor_visible()) << "visible while it waits";
+    for (bool visible : {true, false}) {
+      testing::RuntimeRig rig;
+      console::Screen& screen = rig.rt.console.screen();
+      screen.set_cursor_visible(visible);
+      screen.set_cursor(23, 61);
+      std::vector<bool> shown_while_waiting;
+      rig.rt.keyboard.set_hot_key(k::kF1, [&](const k::HotKeyContext&) {
+        shown_while_waiting.push_back(rig.terminal.shown().cursor_visible());
+        screen.set_cursor_visible(true);  // an action that shows the cursor
+      });
+      rig.keys({'a', k::kDown, k::kRight, k::kF1, k::kF1, leave});
+      EXPECT_EQ(memo_view(rig.rt, numbered(3), 5, 2, 20, 78), leave);
+      EXPECT_EQ(rig.terminal.pending(), 0u);
+      EXPECT_EQ(shown_while_waiting, (std::vector<bool>{false, false})) << "hidden while it waits";
+      EXPECT_EQ(screen.cursor_visible(), visible);
+      EXPECT_EQ(screen.cursor_row(), 23);
+      EXPECT_EQ(screen.cursor_col(), 61);
+    }
   }
 }
 

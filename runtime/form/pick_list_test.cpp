@@ -32,11 +32,23 @@ struct PickRig : testing::RuntimeRig {
     return achoice(rt, 2, 2, 6, 9, texts, initial, "TESTE");
   }
   // Which window row is highlighted (-1 when none).
-  int highlighted_row() const {
+  int highlighted_row(int rows = 5) const {
     int found = -1;
-    for (int r = 0; r < 5; ++r)
+    for (int r = 0; r < rows; ++r)
       if (rt.console.screen().at(2 + r, 2).attr == kHi) found = r;
     return found;
+  }
+  // Binds F1 to note, while the list waits, the window's first text and
+  // the highlighted row; push kF1 into a script to look there.
+  struct Look {
+    std::string top_text;
+    int row;
+  };
+  std::vector<Look> looks;
+  void look_on_f1(int rows = 5) {
+    rt.keyboard.set_hot_key(k::kF1, [this, rows](const k::HotKeyContext&) {
+      looks.push_back({cells(2, 2, 8), highlighted_row(rows)});
+    });
   }
 };
 
@@ -54,10 +66,25 @@ TEST(PickList, DrawsTextsCutAndPaddedWithBlankRowsBelow) {
   EXPECT_EQ(seen, (std::vector<std::string>{"A LONGER", "B       ", "C       ", "        ", "        "}));
   EXPECT_TRUE(hidden_while_open);
   EXPECT_TRUE(p.rt.console.screen().cursor_visible());
-  EXPECT_EQ(p.rt.console.screen().at(2, 2).attr, kStd);
-  EXPECT_EQ(p.rt.console.screen().at(3, 9).attr, kHi);
-  EXPECT_EQ(p.rt.console.screen().at(6, 9).attr, kStd);
   EXPECT_EQ(p.cells(2, 10, 1), " ");  // nothing beyond the window's right column
+}
+
+// The highlight is drawn only while the list waits: Enter draws the chosen
+// entry again in the standard pair, and the list stays on the screen.
+TEST(PickList, ChosenEntryLosesItsHighlightOnEnter) {
+  PickRig p;
+  p.look_on_f1();
+  EXPECT_EQ(p.run(numbered(3), {k::kDown, k::kF1, k::kEnter}), 2);
+  ASSERT_EQ(p.looks.size(), 1u);
+  EXPECT_EQ(p.looks[0].row, 1) << "highlighted while it waits";
+  EXPECT_EQ(p.cells(3, 2, 8), "ITEM 2  ");
+  for (int r = 2; r <= 6; ++r)
+    for (int c = 2; c <= 9; ++c) ASSERT_EQ(p.rt.console.screen().at(r, c).attr, kStd) << r << "," << c;
+
+  // Esc leaves the list as it was drawn.
+  PickRig esc;
+  EXPECT_EQ(esc.run(numbered(3), {k::kDown, k::kEsc}), 0);
+  EXPECT_EQ(esc.highlighted_row(), 1);
 }
 
 TEST(PickList, StartingWindow) {
@@ -74,10 +101,12 @@ TEST(PickList, StartingWindow) {
   };
   for (const Case& c : cases) {
     PickRig p;
+    p.look_on_f1();
     const int want = c.initial < 1 ? 1 : (c.initial > c.count ? c.count : static_cast<int>(c.initial));
-    EXPECT_EQ(p.run(numbered(c.count), {k::kEnter}, c.initial), want) << c.initial;
-    EXPECT_EQ(p.cells(2, 2, static_cast<int>(c.top_text.size())), c.top_text) << c.initial;
-    EXPECT_EQ(p.highlighted_row(), c.row) << c.initial;
+    EXPECT_EQ(p.run(numbered(c.count), {k::kF1, k::kEnter}, c.initial), want) << c.initial;
+    ASSERT_EQ(p.looks.size(), 1u);
+    EXPECT_EQ(p.looks[0].top_text.substr(0, c.top_text.size()), c.top_text) << c.initial;
+    EXPECT_EQ(p.looks[0].row, c.row) << c.initial;
   }
 }
 
@@ -90,14 +119,14 @@ TEST(PickList, MovementKeys) {
       {{k::kUp}, 1},
       {{k::kDown, k::kDown}, 3},
       {{k::kEnd, k::kDown}, 20},
-      {{k::kPgDn}, 6},
+      {{k::kPgDn}, 5},
       {{k::kPgDn, k::kPgDn, k::kPgDn, k::kPgDn, k::kPgDn}, 20},
-      {{k::kEnd, k::kPgUp}, 15},
+      {{k::kEnd, k::kPgUp}, 16},
       {{k::kEnd, k::kHome}, 1},
       {{k::kCtrlPgDn}, 20},
       {{k::kEnd, k::kCtrlPgUp}, 1},
       {{k::kDown, k::kDown, k::kCtrlEnd}, 5},
-      {{k::kPgDn, k::kDown, k::kCtrlHome}, 6},
+      {{k::kPgDn, k::kDown, k::kCtrlHome}, 5},
       {{k::kF1, 'x'}, 1},  // unbound F1 and a letter no entry starts with do nothing
   };
   for (const Case& c : cases) {
@@ -105,6 +134,45 @@ TEST(PickList, MovementKeys) {
     std::vector<int> script = c.keys;
     script.push_back(k::kEnter);
     EXPECT_EQ(p.run(numbered(20), script), c.want);
+  }
+}
+
+// PgDn and PgUp move by a window less one row, keeping the highlight's row,
+// and clamp at the ends: the steps measured on 55 entries in a 21-row window.
+TEST(PickList, PagingKeepsOneRowOfOverlapAndClampsAtTheEnds) {
+  struct Step {
+    int key;
+    int window_first, highlighted;  // entries, counted from 1
+  };
+  const std::vector<Step> steps = {
+      {k::kPgDn, 21, 31},  // from entry 11 on row 11 of window 1-21
+      {k::kPgDn, 35, 45},  // no further than the last entry on the bottom row
+      {k::kPgDn, 35, 55},  // the last entry shown: it is highlighted
+      {k::kPgDn, 35, 55},  // on the last entry nothing happens
+      {k::kPgUp, 15, 35},  //
+      {k::kPgUp, 1, 21},   // no further than the first entry
+      {k::kPgUp, 1, 1},    // the first entry shown: it is highlighted
+      {k::kPgUp, 1, 1},    // on the first entry nothing happens
+  };
+  std::vector<std::string> texts;
+  for (int i = 1; i <= 55; ++i) texts.push_back("E" + std::to_string(100 + i).substr(1));
+  PickRig p;
+  p.look_on_f1(21);
+  std::vector<int> script;
+  for (int i = 0; i < 10; ++i) script.push_back(k::kDown);
+  for (const Step& s : steps) {
+    script.push_back(s.key);
+    script.push_back(k::kF1);
+  }
+  script.push_back(k::kEnter);
+  for (int key : script) p.terminal.push(key);
+  // The window (2,2)-(22,9): 21 rows.
+  EXPECT_EQ(achoice(p.rt, 2, 2, 22, 9, texts, 1, "TESTE"), 1);
+  ASSERT_EQ(p.looks.size(), steps.size());
+  for (size_t i = 0; i < steps.size(); ++i) {
+    const Step& s = steps[i];
+    EXPECT_EQ(p.looks[i].top_text.substr(0, 3), texts[static_cast<size_t>(s.window_first - 1)]) << "step " << i + 1;
+    EXPECT_EQ(p.looks[i].row + s.window_first, s.highlighted) << "step " << i + 1;
   }
 }
 
@@ -164,7 +232,7 @@ TEST(PickList, HotKeyRunsWithTheListStayingOpen) {
     ++runs;
     p.rt.console.clear(0, 0, 24, 79);  // a viewer drawing over the list
   });
-  EXPECT_EQ(p.run(numbered(8), {k::kDown, k::kF1, k::kDown, k::kEnter}), 3);
+  EXPECT_EQ(p.run(numbered(8), {k::kDown, k::kF1, k::kDown, k::kEsc}), 0);
   EXPECT_EQ(runs, 1);
   EXPECT_EQ(p.cells(4, 2, 6), "ITEM 3");
   EXPECT_EQ(p.highlighted_row(), 2);

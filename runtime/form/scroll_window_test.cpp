@@ -25,11 +25,14 @@ TEST(ScrollWindow, MovementsKeepTheCurrentLineInView) {
       {20, 0, 4, M::LineDown, 1, 5},        // the window follows at its bottom edge
       {20, 3, 3, M::LineUp, 2, 2},          // and at its top edge
       {20, 15, 19, M::LineDown, 15, 19},    // stops at the last line
-      {20, 0, 2, M::PageDown, 5, 7},        // line and window by one window
-      {20, 12, 13, M::PageDown, 15, 18},    // the window stops at the last full window
-      {20, 15, 17, M::PageDown, 15, 19},    // the last page goes to the last line
-      {20, 10, 12, M::PageUp, 5, 7},        //
-      {20, 2, 4, M::PageUp, 0, 0},          // the first page goes to the first line
+      {20, 0, 2, M::PageDown, 4, 6},        // a page is a window less one row; the row is kept
+      {20, 12, 13, M::PageDown, 15, 16},    // the window stops at the last full window
+      {20, 15, 17, M::PageDown, 15, 19},    // the last line shown: it becomes current
+      {20, 15, 19, M::PageDown, 15, 19},    // on the last line nothing happens
+      {20, 10, 12, M::PageUp, 6, 8},        //
+      {20, 2, 4, M::PageUp, 0, 2},          // the window stops at the first line
+      {20, 0, 3, M::PageUp, 0, 0},          // the first line shown: it becomes current
+      {20, 0, 0, M::PageUp, 0, 0},          // on the first line nothing happens
       {20, 7, 9, M::First, 0, 0},           //
       {20, 3, 4, M::Last, 15, 19},          //
       {20, 6, 9, M::WindowFirst, 6, 6},     //
@@ -83,6 +86,12 @@ TEST(ScrollWindow, RowsBelowTheLastLineAndEmptyLists) {
     EXPECT_FALSE(empty.apply(m));
   EXPECT_EQ(empty.current(), 0);
   EXPECT_EQ(empty.line_at_row(0), -1);
+
+  // A window of one row still pages, by one line.
+  ScrollWindow one(1, 3);
+  EXPECT_TRUE(one.apply(ScrollMove::PageDown));
+  EXPECT_EQ(one.current(), 1);
+  EXPECT_EQ(one.top(), 1);
 
   // Shrinking the list brings top and current back into it.
   ScrollWindow s(5, 50);
