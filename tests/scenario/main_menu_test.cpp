@@ -176,7 +176,7 @@ TEST(MainMenu, ArrowsWrapAndMessagesFollowTheHighlight) {
       {{k::kEnd}, 4},
       {{k::kEnd, k::kHome}, 1},
       {{k::kDown, k::kLeft}, 1},
-      {{'7'}, 1},                         // a digit matches no prompt
+      {{'7'}, 1},  // a digit matches no prompt
       // F1 keeps the highlight (keys cut the support texts short); the next
       // movement writes the message again.
       {{k::kDown, k::kF1, '7', '7', k::kUp, k::kDown}, 2},
