@@ -51,7 +51,7 @@ bool proposal_fields(Runtime& rt, ProposalFields& f) {
       const char* what =
           index < 0 ? "the proposal file has no field " : "the proposal file has a field of another type: ";
       rt.raise(make_error(ErrorKind::Corrupt, "ANEXOD", rt.tables.area().alias(), std::string(what) + name,
-                          /*can_retry=*/false, /*can_default=*/true));
+                          Allowed::Default));
       return false;
     }
   }
