@@ -64,7 +64,7 @@ void groups_from_scan(const ProposalFields& f, Group g[3], std::vector<RateSum> 
 
 // The report's index, built on another thread while the preview adds up;
 // the main thread alone talks to the user, so a failure is reported when
-// the thread has finished.
+// the thread has finished, before the totals are shown.
 class BackgroundIndex {
  public:
   explicit BackgroundIndex(Runtime& rt)
@@ -115,6 +115,10 @@ void CONSUL1(Runtime& rt) {
       std::async(std::launch::async, [&] { return scan_preview(fields.table(), fields.fields(), skip_deleted); });
   BackgroundIndex index(rt);
   const PreviewSums sums = scan.get();
+  // A build that failed (the index held by another copy, a full disk) is
+  // reported before any total is drawn; without the index (Default) the
+  // totals of the scan stand all the same.
+  const bool indexed = index.finish();
 
   Group g[3];
   double T[3];
@@ -124,7 +128,7 @@ void CONSUL1(Runtime& rt) {
   } else {
     // More distinct rates than the scan tracks: the groups from the index,
     // and the three group rates added up again.
-    if (!index.finish()) {
+    if (!indexed) {
       clear_report_areas(rt);
       return;
     }
@@ -154,7 +158,6 @@ void CONSUL1(Runtime& rt) {
   gets.kill();
 
   rt.console.refresh();
-  (void)index.finish();  // without it (Default), the totals stand all the same
   if (const std::string notice = unreadable_notice(sums.unreadable); !notice.empty()) {
     report_notice(rt, notice);
     rt.console.clear(20, 3, 20, 75);

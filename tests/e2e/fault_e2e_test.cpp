@@ -182,6 +182,31 @@ TEST(FaultEndToEnd, ProposalHeldByAnotherProcess) {
   EXPECT_EQ(j.wait_exit(), 0) << j.dump();
 }
 
+// Another copy holds the preview's index: the error alert, in Portuguese,
+// comes before any total is drawn; Default then shows the totals.
+TEST(FaultEndToEnd, PreviewIndexHeldByAnotherCopy) {
+  if (!can_run()) GTEST_SKIP() << "tmux or the program is missing";
+  testing::ScratchDir dir;
+  ASSERT_TRUE(testing::fill_demo_folder(dir));
+  dir.write("indice.ntx", "");
+  testing::OtherProcessHolding holder(dir.file("indice.ntx"), testing::LockKind::Both);
+  ASSERT_TRUE(holder.held());
+  Journey j(kXterm, dir.path());
+  ASSERT_TRUE(j.wait_for("ENTRADA DE PRECO NO ORCAMENTO")) << j.dump();
+  ASSERT_TRUE(j.locate_canvas());
+  ASSERT_TRUE(j.ask_proposal("P", "B20412")) << j.dump();
+  ASSERT_TRUE(j.wait_for("Outra copia do programa esta usando indice.ntx nesta pasta")) << j.dump();
+  ASSERT_TRUE(j.wait_for("(DBCREATEINDEX)")) << j.dump();
+  for (const std::string& row : canvas(j)) EXPECT_EQ(row.find("Total"), std::string::npos) << j.dump();
+  j.type("D");
+  ASSERT_TRUE(j.wait_for("APERTE UMA TECLA PRA SAIR")) << j.dump();
+  EXPECT_EQ(j.text_at(13, 20, 19), "Total sem BDI    : ");
+  j.keys({"Enter"});
+  ASSERT_TRUE(j.wait_for("MENSAGEM:")) << j.dump();
+  j.keys({"S"});
+  EXPECT_EQ(j.wait_exit(), 0) << j.dump();
+}
+
 // A damaged proposal: the error alert names the file; Default goes back to
 // the menu and the file is left as it was.
 TEST(FaultEndToEnd, DamagedProposal) {
@@ -208,7 +233,7 @@ TEST(FaultEndToEnd, DamagedProposal) {
     Journey j(kXterm, dir.path());
     ASSERT_TRUE(j.wait_for("ENTRADA DE PRECO NO ORCAMENTO")) << j.dump();
     ASSERT_TRUE(j.ask_proposal("P", "B20412")) << j.dump();
-    ASSERT_TRUE(j.wait_for("DB20412.DBF")) << "no message names the file\n" << j.dump();
+    ASSERT_TRUE(j.wait_for("DB20412.DBF esta danificado")) << "no message names the file\n" << j.dump();
     ASSERT_TRUE(j.wait_for("Quit")) << j.dump();
     const bool can_default = j.wait_for("Default", 1);
     j.type(can_default ? "D" : "Q");
@@ -262,13 +287,15 @@ TEST(FaultEndToEnd, ReadOnlyDemoFolder) {
   if (!fs.make_read_only()) GTEST_SKIP() << fs.why();
 
   Journey j(kXterm, demo);
-  ASSERT_TRUE(j.wait_for("CORES.MEM")) << "no message about the colour file\n" << j.dump();
+  ASSERT_TRUE(j.wait_for("Disco somente para leitura ao criar CORES.MEM"))
+      << "no message about the colour file\n"
+      << j.dump();
   ASSERT_TRUE(j.wait_for("Default")) << j.dump();
   j.type("D");
   ASSERT_TRUE(j.wait_for("ENTRADA DE PRECO NO ORCAMENTO")) << j.dump();
   ASSERT_TRUE(j.ask_proposal("P", "B20412")) << j.dump();
-  ASSERT_TRUE(j.wait_for("Read-only file")) << j.dump();
-  ASSERT_TRUE(j.wait_for("DB20412.DBF")) << j.dump();
+  ASSERT_TRUE(j.wait_for("Disco somente para leitura ao abrir DB20412.DBF")) << j.dump();
+  ASSERT_TRUE(j.wait_for("(DBUSEAREA)")) << j.dump();
   j.type("D");
   ASSERT_TRUE(j.wait_for("MOSTRA PREVIA DO ORCAMENTO")) << j.dump();
   EXPECT_EQ(j.leave(), 0) << j.dump();
@@ -328,8 +355,7 @@ TEST(FaultEndToEnd, DiskFullWhileTheListingIsWritten) {
   ASSERT_TRUE(j.ask_proposal("R", "P00001")) << j.dump();
   ASSERT_TRUE(j.wait_for("Imprime <S> p/continuar...")) << j.dump();
   j.type("S");
-  ASSERT_TRUE(j.wait_for("No space left on device")) << j.dump();
-  ASSERT_TRUE(j.wait_for("relat1.TXT")) << j.dump();
+  ASSERT_TRUE(j.wait_for("Disco cheio ao gravar relat1.TXT")) << j.dump();
   j.type("D");
   ASSERT_TRUE(j.wait_for("a listagem esta incompleta")) << j.dump();
   j.keys({"Enter"});
