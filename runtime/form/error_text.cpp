@@ -103,6 +103,9 @@ std::string error_sentence(const Error& error) {
     case ErrorKind::InUse:
       return "Outra copia do programa esta usando" + object + " nesta pasta";
     case ErrorKind::Corrupt:
+      if (!error.field.empty())
+        return (file.empty() ? std::string("O arquivo") : file) + " nao e uma proposta: falta o campo " + error.field +
+               " ou e de outro tipo";
       return (file.empty() ? std::string("O arquivo") : file) + " esta danificado e nao pode ser usado";
     case ErrorKind::DataWidth:
       return "O valor nao cabe no campo" + (error.field.empty() ? std::string() : " " + error.field) +

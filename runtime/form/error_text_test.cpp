@@ -87,6 +87,9 @@ TEST(ErrorText, ProgramFindingsCarryTheirDefectForSupport) {
   Error width = make_error(ErrorKind::DataWidth, "REPLACE", "DA12305.DBF", "field VALOR: value too wide for N(12,2)",
                            Allowed::Default);
   width.field = "VALOR";
+  Error foreign = make_error(ErrorKind::Corrupt, "ANEXOD", "DA12305.DBF", "the proposal file has no field BDIN",
+                             Allowed::Default);
+  foreign.field = "BDIN";
   const Case cases[] = {
       {make_error(ErrorKind::Corrupt, "DBUSEAREA", "DA12305.DBF", "header length 70 beyond the file size",
                   Allowed::Retry),
@@ -94,6 +97,9 @@ TEST(ErrorText, ProgramFindingsCarryTheirDefectForSupport) {
       {lost,
        "Outro programa alterou DA12305.DBF: nada mais e gravado nele;(DBCOMMIT: another program wrote into the "
        "file, nothing more)"},
+      {foreign,
+       "DA12305.DBF nao e uma proposta: falta o campo BDIN ou e de outro tipo;(ANEXOD: the proposal file has no field "
+       "BDIN)"},
       {width, "O valor nao cabe no campo VALOR de DA12305.DBF;(REPLACE: field VALOR: value too wide for N(12,2))"},
       {make_error(ErrorKind::InUse, "DBCREATEINDEX", "compi.ntx", "held", Allowed::RetryOrDefault),
        "Outra copia do programa esta usando compi.ntx nesta pasta;(DBCREATEINDEX)"},
