@@ -78,12 +78,15 @@ TEST(CommandLineLanguage, TextsInPortugueseThenBackToTheEnvironment) {
   };
   const Case kCases[] = {
       {{"--help"}, "uso: lumbrave [--help] [--version] [PASTA]\n", "usage: lumbrave [--help] [--version] [FOLDER]\n"},
-      {{"--bogus"}, "lumbrave: opção desconhecida '--bogus' (veja 'lumbrave --help')\n",
+      {{"--bogus"},
+       "lumbrave: opção desconhecida '--bogus' (veja 'lumbrave --help')\n",
        "lumbrave: unknown option '--bogus' (try 'lumbrave --help')\n"},
-      {{"a", "b"}, "lumbrave: só se pode dar uma pasta (veja 'lumbrave --help')\n",
+      {{"a", "b"},
+       "lumbrave: só se pode dar uma pasta (veja 'lumbrave --help')\n",
        "lumbrave: only one folder may be given (try 'lumbrave --help')\n"},
       {{""}, "lumbrave: o nome da pasta está vazio\n", "lumbrave: the folder name is empty\n"},
-      {{"/nonexistent/obra"}, "lumbrave: /nonexistent/obra: pasta inexistente\n",
+      {{"/nonexistent/obra"},
+       "lumbrave: /nonexistent/obra: pasta inexistente\n",
        "lumbrave: /nonexistent/obra: No such file or directory\n"},
       {{"--version"}, "lumbrave 1.03\n", "lumbrave 1.03\n"},
   };
@@ -92,7 +95,8 @@ TEST(CommandLineLanguage, TextsInPortugueseThenBackToTheEnvironment) {
     {
       CommandLineLanguage language(catalogues, nullptr, nullptr, lang);
       ASSERT_TRUE(language.portuguese());
-      for (const Case& c : kCases) EXPECT_EQ(printed(parse(c.args)).rfind(c.portuguese, 0), 0u) << printed(parse(c.args));
+      for (const Case& c : kCases)
+        EXPECT_EQ(printed(parse(c.args)).rfind(c.portuguese, 0), 0u) << printed(parse(c.args));
     }
     EXPECT_EQ(std::getenv("LANGUAGE"), nullptr) << "LANGUAGE is left set";
     EXPECT_EQ(std::setlocale(LC_MESSAGES, nullptr), messages_before);
@@ -106,9 +110,7 @@ TEST(CommandLineLanguage, TextsInPortugueseThenBackToTheEnvironment) {
     for (const Case& c : kCases) EXPECT_EQ(printed(parse(c.args)).rfind(c.english, 0), 0u) << printed(parse(c.args));
   }
   EXPECT_STREQ(std::getenv("LANGUAGE"), "pt_BR");
-  {
-    CommandLineLanguage language(catalogues, nullptr, nullptr, "pt_BR.UTF-8");
-  }
+  { CommandLineLanguage language(catalogues, nullptr, nullptr, "pt_BR.UTF-8"); }
   EXPECT_STREQ(std::getenv("LANGUAGE"), "pt_BR") << "a LANGUAGE of the user's own is put back";
   ::unsetenv("LANGUAGE");
 }

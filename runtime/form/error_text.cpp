@@ -39,7 +39,8 @@ std::string os_sentence(int err, const std::string& what, const std::string& fil
   switch (err) {
     case EACCES:
     case EPERM:
-      if (kind == ErrorKind::Create || kind == ErrorKind::Write) return "Sem permissao para gravar" + object + " nesta pasta";
+      if (kind == ErrorKind::Create || kind == ErrorKind::Write)
+        return "Sem permissao para gravar" + object + " nesta pasta";
       return "Sem permissao para " + what + object;
     case EROFS:
       return "Disco somente para leitura ao " + what + object;

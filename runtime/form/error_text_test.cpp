@@ -35,8 +35,7 @@ TEST(ErrorText, OperatingSystemCausesBecomeSentences) {
       {K::Create, "__MVSAVE", "CORES.MEM", "create", EPERM, "Sem permissao para gravar CORES.MEM nesta pasta"},
       {K::Open, "DBUSEAREA", "DA12305.DBF", "open", EACCES, "Sem permissao para abrir DA12305.DBF"},
       {K::Open, "__MVRESTORE", "CORES.MEM", "open", EACCES, "Sem permissao para abrir CORES.MEM"},
-      {K::Open, "DBUSEAREA", "DA12305.DBF", "open", EROFS,
-       "Disco somente para leitura ao abrir DA12305.DBF"},
+      {K::Open, "DBUSEAREA", "DA12305.DBF", "open", EROFS, "Disco somente para leitura ao abrir DA12305.DBF"},
       {K::Create, "SET PRINTER", "relat1.TXT", "cannot create the print file", EROFS,
        "Disco somente para leitura ao criar relat1.TXT"},
       {K::Write, "SET PRINTER", "relat1.TXT", "cannot write the print file", ENOSPC,
@@ -62,8 +61,7 @@ TEST(ErrorText, OperatingSystemCausesBecomeSentences) {
        "Nao foi possivel criar um arquivo temporario para compi.ntx"},
       {K::Lock, "DBUSEAREA", "DA12305.DBF", "record lock", ENOLCK,
        "O sistema nao oferece reserva de arquivos para DA12305.DBF"},
-      {K::Write, "DBCOMMIT", "DA12305.DBF", "write", ESTALE,
-       "A pasta de rede nao responde ao gravar DA12305.DBF"},
+      {K::Write, "DBCOMMIT", "DA12305.DBF", "write", ESTALE, "A pasta de rede nao responde ao gravar DA12305.DBF"},
       {K::Write, "DBCOMMIT", "DA12305.DBF", "write", EXDEV,
        "Nao foi possivel gravar DA12305.DBF (erro do sistema " + std::to_string(EXDEV) + ")"},
   };
@@ -81,14 +79,14 @@ TEST(ErrorText, ProgramFindingsCarryTheirDefectForSupport) {
     Error error;
     const char* text;
   };
-  Error lost = make_error(ErrorKind::Write, "DBCOMMIT", "DA12305.DBF", "another program wrote into the file; nothing more",
-                          Allowed::Default);
+  Error lost = make_error(ErrorKind::Write, "DBCOMMIT", "DA12305.DBF",
+                          "another program wrote into the file; nothing more", Allowed::Default);
   lost.step = kStepChanged;
   Error width = make_error(ErrorKind::DataWidth, "REPLACE", "DA12305.DBF", "field VALOR: value too wide for N(12,2)",
                            Allowed::Default);
   width.field = "VALOR";
-  Error foreign = make_error(ErrorKind::Corrupt, "ANEXOD", "DA12305.DBF", "the proposal file has no field BDIN",
-                             Allowed::Default);
+  Error foreign =
+      make_error(ErrorKind::Corrupt, "ANEXOD", "DA12305.DBF", "the proposal file has no field BDIN", Allowed::Default);
   foreign.field = "BDIN";
   const Case cases[] = {
       {make_error(ErrorKind::Corrupt, "DBUSEAREA", "DA12305.DBF", "header length 70 beyond the file size",
@@ -105,8 +103,7 @@ TEST(ErrorText, ProgramFindingsCarryTheirDefectForSupport) {
        "Outra copia do programa esta usando compi.ntx nesta pasta;(DBCREATEINDEX)"},
       {make_error(ErrorKind::Argument, "APPEND", "", "no table in use", Allowed::Default),
        "Operacao invalida;(APPEND: no table in use)"},
-      {make_error(ErrorKind::Create, "SET PRINTER", "a/b", "not a file name of the current folder",
-                  Allowed::Default),
+      {make_error(ErrorKind::Create, "SET PRINTER", "a/b", "not a file name of the current folder", Allowed::Default),
        "Nao foi possivel criar b;(SET PRINTER: not a file name of the current folder)"},
       {make_error(ErrorKind::Lock, "", "", "", Allowed::QuitOnly), "Nao foi possivel reservar para uso exclusivo"},
   };

@@ -153,9 +153,9 @@ void DbfTable::note_file_state() {
 Status DbfTable::check_file() {
   if (lost_) return *lost_;
   auto lose = [&](std::string detail) {
-    lost_ = make_error(ErrorKind::Write, writing_, file_.path(),
-                       detail + "; nothing more is written to it (the changes not yet written are lost)",
-                       Allowed::Default);
+    lost_ =
+        make_error(ErrorKind::Write, writing_, file_.path(),
+                   detail + "; nothing more is written to it (the changes not yet written are lost)", Allowed::Default);
     lost_->step = kStepChanged;
     return *lost_;
   };

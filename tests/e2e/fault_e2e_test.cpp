@@ -287,9 +287,8 @@ TEST(FaultEndToEnd, ReadOnlyDemoFolder) {
   if (!fs.make_read_only()) GTEST_SKIP() << fs.why();
 
   Journey j(kXterm, demo);
-  ASSERT_TRUE(j.wait_for("Disco somente para leitura ao criar CORES.MEM"))
-      << "no message about the colour file\n"
-      << j.dump();
+  ASSERT_TRUE(j.wait_for("Disco somente para leitura ao criar CORES.MEM")) << "no message about the colour file\n"
+                                                                           << j.dump();
   ASSERT_TRUE(j.wait_for("Default")) << j.dump();
   j.type("D");
   ASSERT_TRUE(j.wait_for("ENTRADA DE PRECO NO ORCAMENTO")) << j.dump();

@@ -29,8 +29,8 @@ TEST(Install, ProgramAndManualPageGoIntoThePrefix) {
   // The catalogue is installed and found from the installed program.
   EXPECT_TRUE(interop::path_exists(prefix.file("share/locale/pt_BR/LC_MESSAGES/lumbrave.mo"))) << installed.out;
   for (const char* locale : {"LANG=pt_BR.UTF-8", "LANG=pt_PT.UTF-8", "LANG=en_US.UTF-8"}) {
-    const auto help = interop::run_command(
-        {"env", "-u", "LC_ALL", "-u", "LC_MESSAGES", "-u", "LANGUAGE", locale, program, "--help"});
+    const auto help =
+        interop::run_command({"env", "-u", "LC_ALL", "-u", "LC_MESSAGES", "-u", "LANGUAGE", locale, program, "--help"});
     EXPECT_EQ(help.status, 0);
     const char* start = std::string(locale).find("pt_") != std::string::npos ? "uso: lumbrave" : "usage: lumbrave";
     EXPECT_EQ(help.out.rfind(start, 0), 0u) << locale << ": " << help.out;
