@@ -149,6 +149,17 @@ TEST(FaultEndToEnd, StartedInATerminalSmallerThan80x25) {
   EXPECT_TRUE(j.terminal_restored());
 }
 
+// The preview's totals are on the screen; a key returns to the menu and S
+// there ends the program with status 0.
+void expect_totals_then_leave(Journey& j) {
+  ASSERT_TRUE(j.wait_for("APERTE UMA TECLA PRA SAIR")) << j.dump();
+  EXPECT_EQ(j.text_at(13, 20, 19), "Total sem BDI    : ");
+  j.keys({"Enter"});
+  ASSERT_TRUE(j.wait_for("MENSAGEM:")) << j.dump();
+  j.keys({"S"});
+  EXPECT_EQ(j.wait_exit(), 0) << j.dump();
+}
+
 // Another process holds the proposal: the retry prompt; N gives the
 // operation's message; S after the other process let go opens it.
 TEST(FaultEndToEnd, ProposalHeldByAnotherProcess) {
@@ -174,12 +185,7 @@ TEST(FaultEndToEnd, ProposalHeldByAnotherProcess) {
   ASSERT_TRUE(j.wait_for("Arquivo sendo usado. Repete (S/N)?")) << j.dump();
   holder.reset();  // the other process lets go
   j.type("S");
-  ASSERT_TRUE(j.wait_for("APERTE UMA TECLA PRA SAIR")) << j.dump();
-  EXPECT_EQ(j.text_at(13, 20, 19), "Total sem BDI    : ");
-  j.keys({"Enter"});
-  ASSERT_TRUE(j.wait_for("MENSAGEM:")) << j.dump();
-  j.keys({"S"});
-  EXPECT_EQ(j.wait_exit(), 0) << j.dump();
+  expect_totals_then_leave(j);
 }
 
 // Another copy holds the preview's index: the error alert, in Portuguese,
@@ -199,12 +205,7 @@ TEST(FaultEndToEnd, PreviewIndexHeldByAnotherCopy) {
   ASSERT_TRUE(j.wait_for("(DBCREATEINDEX)")) << j.dump();
   for (const std::string& row : canvas(j)) EXPECT_EQ(row.find("Total"), std::string::npos) << j.dump();
   j.type("D");
-  ASSERT_TRUE(j.wait_for("APERTE UMA TECLA PRA SAIR")) << j.dump();
-  EXPECT_EQ(j.text_at(13, 20, 19), "Total sem BDI    : ");
-  j.keys({"Enter"});
-  ASSERT_TRUE(j.wait_for("MENSAGEM:")) << j.dump();
-  j.keys({"S"});
-  EXPECT_EQ(j.wait_exit(), 0) << j.dump();
+  expect_totals_then_leave(j);
 }
 
 // A damaged proposal: the error alert names the file; Default goes back to
