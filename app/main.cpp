@@ -1,16 +1,22 @@
 // The program: the command line, then MAIN on the real terminal, in the current
 // folder or the one named on the command line.
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/command_line_language.h"
 #include "app/main_program.h"
 #include "runtime/console/tty_terminal.h"
 #include "runtime/platform/clock.h"
 
 int main(int argc, char** argv) {
+  std::optional<lb::app::CommandLineLanguage> language;
+  language.emplace(lb::app::catalogue_folder(lb::app::program_folder()), std::getenv("LC_ALL"),
+                   std::getenv("LC_MESSAGES"), std::getenv("LANG"));
   if (auto status = lb::app::handle_command_line(lb::app::parse_command_line(argc, argv), stdout, stderr))
     return *status;
   lb::platform::RealClock clock;
@@ -20,6 +26,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "lumbrave: %s\n", error.c_str());
     return 2;
   }
+  // The screen speaks its own texts; the programs it starts get the
+  // environment as it was.
+  language.reset();
   int status = 0;
   std::vector<std::string> notes;
   {

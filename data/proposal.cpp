@@ -56,7 +56,7 @@ namespace {
 // An area left empty by an open the user went on from (ABRE true after
 // Default) was reported then: the index helpers fail quietly on it.
 Status no_table(const char* operation) {
-  return make_error(ErrorKind::Argument, operation, "", "no table in use", false, true);
+  return make_error(ErrorKind::Argument, operation, "", "no table in use", Allowed::Default);
 }
 
 Status create(Runtime& rt, const char* name, const char* key) {

@@ -50,8 +50,9 @@ bool proposal_fields(Runtime& rt, ProposalFields& f) {
     if (index < 0 || t.fields()[static_cast<size_t>(index)].type != type) {
       const char* what =
           index < 0 ? "the proposal file has no field " : "the proposal file has a field of another type: ";
-      rt.raise(make_error(ErrorKind::Corrupt, "ANEXOD", rt.tables.area().alias(), std::string(what) + name,
-                          /*can_retry=*/false, /*can_default=*/true));
+      Error e = make_error(ErrorKind::Corrupt, "ANEXOD", t.path(), std::string(what) + name, Allowed::Default);
+      e.field = name;
+      rt.raise(e);
       return false;
     }
   }

@@ -11,6 +11,8 @@
 #include "reports/proposal_fields.h"
 #include "reports/report_dialogue.h"
 #include "runtime/form/get.h"
+#include "runtime/platform/exclusive_file.h"
+#include "runtime/platform/files.h"
 #include "runtime/text/format.h"
 
 namespace lb::reports {
@@ -62,15 +64,28 @@ void groups_from_scan(const ProposalFields& f, Group g[3], std::vector<RateSum> 
   for (const RateSum& rs : rates) take_rate(g, rs.rate);
 }
 
+// True when another program holds the index file, so that its build is
+// refused at once. Asked before the build starts, which would otherwise
+// find the file held by this very question.
+bool index_held_elsewhere() {
+  const std::string path = platform::resolve(std::string(data::kIndiceName) + ".ntx");
+  if (path.empty()) return false;
+  auto probe = platform::ExclusiveFile::open(path, platform::ExclusiveFile::Mode::ReadOnly, "DBCREATEINDEX");
+  return !probe && probe.error().kind == ErrorKind::InUse;
+}
+
 // The report's index, built on another thread while the preview adds up;
 // the main thread alone talks to the user, so a failure is reported when
-// the thread has finished.
+// the thread has finished. An index another copy holds is refused at once,
+// and that is told before any total is drawn; a later failure (a full disk)
+// comes once the totals stand.
 class BackgroundIndex {
  public:
   explicit BackgroundIndex(Runtime& rt)
-      : rt_(rt), build_(std::async(std::launch::async, [&rt] {
+      : rt_(rt), held_elsewhere_(index_held_elsewhere()), build_(std::async(std::launch::async, [&rt] {
           return rt.tables.area().create_index(data::kIndiceName, data::kIndiceReportKey);
         })) {}
+  bool held_elsewhere() const { return held_elsewhere_; }
   ~BackgroundIndex() {
     if (build_.valid()) build_.wait();
   }
@@ -85,6 +100,7 @@ class BackgroundIndex {
 
  private:
   Runtime& rt_;
+  bool held_elsewhere_;
   std::future<Status> build_;
   bool built_ = false;
 };
@@ -115,6 +131,7 @@ void CONSUL1(Runtime& rt) {
       std::async(std::launch::async, [&] { return scan_preview(fields.table(), fields.fields(), skip_deleted); });
   BackgroundIndex index(rt);
   const PreviewSums sums = scan.get();
+  if (index.held_elsewhere()) (void)index.finish();  // the alert before any total
 
   Group g[3];
   double T[3];

@@ -41,7 +41,9 @@ ProposalFields::ProposalFields(Runtime& rt, std::string_view operation) : area_(
     if (*w.index < 0 || t.fields()[static_cast<size_t>(*w.index)].type != w.type) {
       const std::string what =
           *w.index < 0 ? "the proposal file has no field " : "the proposal file has a field of another type: ";
-      rt.raise(make_error(ErrorKind::Corrupt, std::string(operation), area_.alias(), what + w.name, false, true));
+      Error e = make_error(ErrorKind::Corrupt, std::string(operation), t.path(), what + w.name, Allowed::Default);
+      e.field = w.name;
+      rt.raise(e);
       ok_ = false;
       return;
     }

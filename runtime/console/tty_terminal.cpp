@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <langinfo.h>
+#include <libintl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -140,6 +141,26 @@ bool locale_is_utf8() {
   return utf8;
 }
 
+std::string locale_warning() {
+  if (locale_is_utf8()) return {};
+  std::string name;
+  for (const char* v : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(v);
+    if (value != nullptr && *value != '\0') {
+      name = value;
+      break;
+    }
+  }
+  const char* current = std::setlocale(LC_CTYPE, nullptr);
+  const std::string previous = current ? current : "C";
+  const bool installed = name.empty() || std::setlocale(LC_CTYPE, name.c_str()) != nullptr;
+  std::setlocale(LC_CTYPE, previous.c_str());
+  if (installed) return gettext("the locale is not UTF-8; the screen is drawn in UTF-8 all the same");
+  std::string text = gettext("the locale %s is not installed; the screen is drawn in UTF-8 all the same");
+  if (const size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, name);
+  return text;
+}
+
 std::string too_small_notice(int cols, int rows) {
   std::string text =
       "Terminal pequeno demais: precisa de 80x25, tem " + std::to_string(cols) + "x" + std::to_string(rows);
@@ -227,35 +248,34 @@ struct TtyTerminal::State {
 
 std::unique_ptr<TtyTerminal> TtyTerminal::open(platform::Clock& clock, std::string& error) {
   if (g_restore.open.exchange(true)) {
-    error = "the terminal is already in use by this program";
+    error = gettext("the terminal is already in use by this program");
     return nullptr;
   }
   const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
-    error = std::string("no terminal to use (/dev/tty: ") + std::strerror(errno) + ")";
+    error = gettext("no terminal to use (/dev/tty: ") + std::string(std::strerror(errno)) + ")";
     g_restore.open = false;
     return nullptr;
   }
   termios saved{};
   if (tcgetattr(fd, &saved) != 0) {
-    error = std::string("/dev/tty is not a terminal: ") + std::strerror(errno);
+    error = gettext("/dev/tty is not a terminal: ") + std::string(std::strerror(errno));
     ::close(fd);
     g_restore.open = false;
     return nullptr;
   }
   int pipe_fds[2];
   if (pipe2(pipe_fds, O_CLOEXEC | O_NONBLOCK) != 0) {
-    error = std::string("cannot create a pipe: ") + std::strerror(errno);
+    error = gettext("cannot create a pipe: ") + std::string(std::strerror(errno));
     ::close(fd);
     g_restore.open = false;
     return nullptr;
   }
-  if (!locale_is_utf8()) {
-    std::fprintf(stderr, "lumbrave: warning: the locale is not UTF-8; the screen is drawn in UTF-8 all the same\n");
-  }
+  if (const std::string warning = locale_warning(); !warning.empty())
+    std::fprintf(stderr, "lumbrave: %s %s\n", gettext("warning:"), warning.c_str());
   std::string delay_warning;
   const double esc_delay = keys::esc_delay_setting(std::getenv(keys::kEscDelayVariable), delay_warning);
-  if (!delay_warning.empty()) std::fprintf(stderr, "lumbrave: warning: %s\n", delay_warning.c_str());
+  if (!delay_warning.empty()) std::fprintf(stderr, "lumbrave: %s %s\n", gettext("warning:"), delay_warning.c_str());
 
   std::unique_ptr<TtyTerminal> t(new TtyTerminal());
   t->state_ = std::make_unique<State>();

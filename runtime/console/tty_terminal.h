@@ -23,6 +23,11 @@ ColorMode detect_color_mode(const char* no_color, const char* term);
 // text as UTF-8. Leaves the program's own locale as it was.
 bool locale_is_utf8();
 
+// The warning for the environment's character locale, empty for a UTF-8 one:
+// a locale not installed on the machine is named, any other is said not to
+// be UTF-8. In the command line's language (gettext).
+std::string locale_warning();
+
 // The one-line text shown in place of the canvas on a terminal of `cols`
 // by `rows` cells, smaller than 80x25.
 std::string too_small_notice(int cols, int rows);
@@ -32,7 +37,7 @@ class TtyTerminal : public Terminal {
   // Opens /dev/tty, enters raw mode and the alternate screen, installs the
   // signal handlers: SIGINT, SIGTERM and SIGHUP ask for a stop (see
   // stop_requested()); SIGQUIT and the crash signals restore the terminal
-  // and then take their default action. Warns on stderr when the locale is not UTF-8.
+  // and then take their default action. Warns on stderr (locale_warning()).
   // nullptr with a message in `error` when there is no terminal to use, or
   // when another TtyTerminal of this process is open.
   static std::unique_ptr<TtyTerminal> open(platform::Clock& clock, std::string& error);

@@ -28,15 +28,18 @@ const char* error_kind_name(ErrorKind kind) {
   return "Error";
 }
 
-Error make_error(ErrorKind kind, std::string operation, std::string file, std::string detail, bool can_retry,
-                 bool can_default) {
+void Error::allow(Allowed allowed) {
+  can_retry = allowed == Allowed::Retry || allowed == Allowed::RetryOrDefault;
+  can_default = allowed == Allowed::Default || allowed == Allowed::RetryOrDefault;
+}
+
+Error make_error(ErrorKind kind, std::string operation, std::string file, std::string detail, Allowed allowed) {
   Error e;
   e.kind = kind;
   e.operation = std::move(operation);
   e.file = std::move(file);
   e.detail = std::move(detail);
-  e.can_retry = can_retry;
-  e.can_default = can_default;
+  e.allow(allowed);
   return e;
 }
 
@@ -46,6 +49,7 @@ Error make_os_error(ErrorKind kind, std::string operation, std::string file, con
   e.operation = std::move(operation);
   e.file = std::move(file);
   e.os_error = err;
+  e.step = what;
   e.detail = err ? std::string(what) + ": " + std::strerror(err) : std::string(what);
   return e;
 }

@@ -21,28 +21,41 @@ enum class ErrorKind {
   Argument,   // a caller passed an impossible argument
 };
 
+// What the user may choose, besides Quit, when an error is reported: try the
+// operation again, go on with a default result, both, or neither.
+enum class Allowed { QuitOnly, Retry, Default, RetryOrDefault };
+
+// The step of a write refused because another program changed, replaced or
+// removed the file since this one last wrote it.
+inline constexpr const char* kStepChanged = "changed by another program";
+
 // One error: what went wrong, in which operation, on which file.
 struct Error {
   ErrorKind kind = ErrorKind::Read;
   std::string operation;     // e.g. "DBUSEAREA", "DBCREATEINDEX", "REPLACE"
   std::string file;          // file name as the program named it, may be empty
   std::string detail;        // human-readable detail, e.g. strerror text or the defect found
+  std::string step = {};     // the system call or step that failed ("open", "rename", "flock" ...), may be empty
+  std::string field = {};    // the table field or variable concerned, may be empty
   int os_error = 0;          // errno, when the OS reported the failure
   bool can_retry = true;     // the operation may be tried again
   bool can_default = false;  // the caller can go on with a default result
 
-  // One line naming the error, the operation and the file.
+  // Sets can_retry and can_default.
+  void allow(Allowed allowed);
+
+  // One line naming the error, the operation and the file, for tools and
+  // logs; the alert says it in words of its own (form/error_text.h).
   std::string message() const;
 };
 
 const char* error_kind_name(ErrorKind kind);
 
 // An error with its detail and what the user may do about it.
-Error make_error(ErrorKind kind, std::string operation, std::string file, std::string detail, bool can_retry,
-                 bool can_default);
+Error make_error(ErrorKind kind, std::string operation, std::string file, std::string detail, Allowed allowed);
 
-// An error the operating system reported: the detail is "what: <errno text>"
-// (just "what" when err is 0). Retry allowed, no default.
+// An error the operating system reported: the step is `what`, the detail
+// "what: <errno text>" (just "what" when err is 0). Retry allowed, no default.
 Error make_os_error(ErrorKind kind, std::string operation, std::string file, const char* what, int err);
 
 // Either a value or an Error.

@@ -26,7 +26,7 @@ Status PrintFile::open(std::string_view name, const std::string& dir) {
   buffer_.clear();
   const std::string path = platform::resolve(name, dir);
   if (path.empty()) {
-    return make_error(ErrorKind::Create, kOperation, name_, "not a file name of the current folder", false, true);
+    return make_error(ErrorKind::Create, kOperation, name_, "not a file name of the current folder", Allowed::Default);
   }
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) {

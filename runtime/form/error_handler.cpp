@@ -1,6 +1,7 @@
 #include "runtime/form/error_handler.h"
 
 #include "runtime/form/alert.h"
+#include "runtime/form/error_text.h"
 
 namespace lb::form {
 
@@ -14,7 +15,7 @@ std::vector<std::string> error_choices(const Error& error) {
 ErrorAction ask_error_action(Runtime& rt, const Error& error) {
   const std::vector<std::string> choices = error_choices(error);
   while (true) {
-    const int chosen = alert(rt, error.message(), choices);
+    const int chosen = alert(rt, error_text(error), choices);
     if (chosen == 0) {
       // Esc: leaving the program on a key that elsewhere only cancels would
       // lose the user's work, so it retries when it can and asks again otherwise.

@@ -14,7 +14,7 @@ namespace lb::form {
 // when the error can be retried, then "Default" when it has a default.
 std::vector<std::string> error_choices(const Error& error);
 
-// Shows the error's message (Error::message(), wrapped) in an alert and
+// Shows the error's text (error_text(), wrapped) in an alert and
 // returns the action chosen. Esc never quits: it counts as Retry where the
 // error allows that, and otherwise the alert asks again.
 ErrorAction ask_error_action(Runtime& rt, const Error& error);

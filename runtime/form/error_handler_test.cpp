@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "runtime/console/headless_terminal.h"
 #include "runtime/keys/key_codes.h"
 #include "tests/support/runtime_rig.h"
@@ -18,7 +20,9 @@ Error create_error(bool retry, bool fallback) {
   e.kind = ErrorKind::Create;
   e.operation = "__MVSAVE";
   e.file = "CORES.MEM";
-  e.detail = "Permission denied";
+  e.detail = "create: Permission denied";
+  e.step = "create";
+  e.os_error = EACCES;
   e.can_retry = retry;
   e.can_default = fallback;
   return e;
@@ -58,13 +62,19 @@ TEST(ErrorHandler, KeysGiveActions) {
   }
 }
 
-TEST(ErrorHandler, AlertNamesTheErrorOperationAndFile) {
+TEST(ErrorHandler, AlertSaysWhatFailedThenTheOperation) {
   HandlerRig rig;
   rig.terminal.push('r');
   ask_error_action(rig.rt, create_error(true, true));
-  const std::string shown = rig.terminal.shown().text();
-  EXPECT_NE(shown.find("Create error in __MVSAVE: CORES.MEM (Permission denied)"), std::string::npos) << shown;
-  EXPECT_NE(shown.find(" Quit    Retry    Default "), std::string::npos) << shown;
+  const console::Screen& shown = rig.terminal.shown();
+  // The sentence, the operation on the line below it, a blank line, the choices.
+  int at = 0;
+  while (at < console::kRows &&
+         shown.row_text(at).find("Sem permissao para gravar CORES.MEM nesta pasta") == std::string::npos)
+    ++at;
+  ASSERT_LT(at + 3, console::kRows) << shown.text();
+  EXPECT_NE(shown.row_text(at + 1).find("(__MVSAVE)"), std::string::npos) << shown.text();
+  EXPECT_NE(shown.row_text(at + 3).find(" Quit    Retry    Default "), std::string::npos) << shown.text();
 }
 
 TEST(ErrorHandler, InstalledHandlerDrivesRaiseAndAttempt) {

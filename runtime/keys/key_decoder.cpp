@@ -1,6 +1,9 @@
 #include "runtime/keys/key_decoder.h"
 
+#include <libintl.h>
+
 #include <array>
+#include <cstdio>
 #include <vector>
 
 #include "runtime/keys/key_codes.h"
@@ -449,9 +452,11 @@ double esc_delay_setting(const char* text, std::string& warning) {
     if (valid) ms = ms * 10 + (c - '0');
   }
   if (valid && ms >= 1 && ms <= kMaxEscDelayMs) return ms / 1000.0;
-  warning = std::string(kEscDelayVariable) + " must be a whole number of milliseconds from 1 to " +
-            std::to_string(kMaxEscDelayMs) + "; using " +
-            std::to_string(static_cast<int>(KeyDecoder::kDefaultEscDelay * 1000)) + " ms";
+  char text_out[256];
+  std::snprintf(text_out, sizeof text_out,
+                gettext("%s must be a whole number of milliseconds from 1 to %d; using %d ms"), kEscDelayVariable,
+                kMaxEscDelayMs, static_cast<int>(KeyDecoder::kDefaultEscDelay * 1000));
+  warning = text_out;
   return KeyDecoder::kDefaultEscDelay;
 }
 

@@ -15,11 +15,11 @@ namespace {
 
 // Retry allowed: the file may be replaced and tried again.
 Error corrupt(const std::string& file, const std::string& operation, const std::string& defect) {
-  return make_error(ErrorKind::Corrupt, operation, file, defect, /*can_retry=*/true, /*can_default=*/false);
+  return make_error(ErrorKind::Corrupt, operation, file, defect, Allowed::Retry);
 }
 
 Error argument(const std::string& file, const std::string& operation, const std::string& detail) {
-  return make_error(ErrorKind::Argument, operation, file, detail, /*can_retry=*/false, /*can_default=*/true);
+  return make_error(ErrorKind::Argument, operation, file, detail, Allowed::Default);
 }
 
 bool name_char(char c) {
@@ -334,6 +334,7 @@ Result<std::string> encode_value(const DbfField& f, const Value& value) {
     e.kind = ErrorKind::DataWidth;
     e.operation = "REPLACE";
     e.detail = "field " + f.name + ": " + detail;
+    e.field = f.name;
     e.can_retry = false;
     e.can_default = true;
     return e;

@@ -24,7 +24,7 @@ std::tm local_today() {
 
 Error no_record(const std::string& operation, const std::string& file, uint32_t recno, uint32_t count) {
   return make_error(ErrorKind::Argument, operation, file,
-                    "record " + std::to_string(recno) + " outside 1.." + std::to_string(count), false, true);
+                    "record " + std::to_string(recno) + " outside 1.." + std::to_string(count), Allowed::Default);
 }
 
 // Retry writes again; Default goes on with the changes kept in memory.
@@ -153,8 +153,10 @@ void DbfTable::note_file_state() {
 Status DbfTable::check_file() {
   if (lost_) return *lost_;
   auto lose = [&](std::string detail) {
-    lost_ = make_error(ErrorKind::Write, writing_, file_.path(),
-                       detail + "; nothing more is written to it (the changes not yet written are lost)", false, true);
+    lost_ =
+        make_error(ErrorKind::Write, writing_, file_.path(),
+                   detail + "; nothing more is written to it (the changes not yet written are lost)", Allowed::Default);
+    lost_->step = kStepChanged;
     return *lost_;
   };
   struct stat st {};
@@ -235,8 +237,8 @@ Status DbfTable::put_encoded(uint32_t recno, int field, std::string_view bytes) 
   if (bytes.size() != static_cast<size_t>(f.width))
     return make_error(
         ErrorKind::Argument, "REPLACE", file_.path(),
-        std::to_string(bytes.size()) + " bytes for field " + f.name + " of width " + std::to_string(f.width), false,
-        false);
+        std::to_string(bytes.size()) + " bytes for field " + f.name + " of width " + std::to_string(f.width),
+        Allowed::QuitOnly);
   const uint64_t at =
       header_length_ + static_cast<uint64_t>(recno - 1) * record_length_ + static_cast<uint64_t>(f.offset);
   if (Status s = make_room(at, at + bytes.size()); !s) return s;
@@ -260,7 +262,7 @@ Status DbfTable::set_deleted(uint32_t recno, bool deleted) {
 Result<uint32_t> DbfTable::append_records(std::string_view rows, uint32_t count) {
   writing_ = "APPEND";
   if (static_cast<uint64_t>(count_) + count > 0xFFFFFFFFu)
-    return make_error(ErrorKind::Argument, "APPEND", file_.path(), "too many records", false, true);
+    return make_error(ErrorKind::Argument, "APPEND", file_.path(), "too many records", Allowed::Default);
   const uint64_t at = header_length_ + static_cast<uint64_t>(count_) * record_length_;
   const uint64_t end = at + rows.size() + 1;  // records and the end mark
   if (Status s = make_room(at, end); !s) return s.error();
@@ -285,7 +287,7 @@ Result<uint32_t> DbfTable::append_blank(uint32_t count) {
 
 Result<uint32_t> DbfTable::append(const std::vector<Value>& values) {
   if (values.size() > fields_.size())
-    return make_error(ErrorKind::Argument, "APPEND", file_.path(), "more values than fields", false, false);
+    return make_error(ErrorKind::Argument, "APPEND", file_.path(), "more values than fields", Allowed::QuitOnly);
   // The record is built whole, every value checked, before anything changes.
   std::string rec = dbf::blank_record(fields_, record_length_);
   for (size_t i = 0; i < values.size(); ++i) {

@@ -11,11 +11,11 @@ namespace lb::table::ntx {
 namespace {
 
 Error argument(std::string detail) {
-  return make_error(ErrorKind::Argument, {}, {}, std::move(detail), false, false);
+  return make_error(ErrorKind::Argument, {}, {}, std::move(detail), Allowed::QuitOnly);
 }
 
 Error corrupt(std::string detail) {
-  return make_error(ErrorKind::Corrupt, {}, {}, std::move(detail), false, false);
+  return make_error(ErrorKind::Corrupt, {}, {}, std::move(detail), Allowed::QuitOnly);
 }
 
 std::string at(size_t offset) {

@@ -18,7 +18,7 @@ namespace {
 Status check_arguments(const std::string& path, int key_size, const char* keys, uint32_t count,
                        const std::string& operation) {
   auto argument = [&](std::string detail) {
-    return make_error(ErrorKind::Argument, operation, path, std::move(detail), false, false);
+    return make_error(ErrorKind::Argument, operation, path, std::move(detail), Allowed::QuitOnly);
   };
   if (key_size < 1 || key_size > ntx::kMaxKeySize) return argument("key size must be 1 to 256 bytes");
   if (count > 0 && keys == nullptr) return argument("no keys given");
@@ -119,7 +119,7 @@ Result<NtxIndex> NtxIndex::open(const std::string& path, const std::string& oper
   struct stat st {};
   if (::fstat(fd, &st) != 0) return make_os_error(ErrorKind::Read, operation, path, "stat", errno);
   auto corrupt = [&](std::string detail) {
-    return make_error(ErrorKind::Corrupt, operation, path, std::move(detail), false, false);
+    return make_error(ErrorKind::Corrupt, operation, path, std::move(detail), Allowed::QuitOnly);
   };
   // Page offsets are 32-bit: no index is larger than that.
   if (static_cast<unsigned long long>(st.st_size) > 0xFFFFFFFFull)

@@ -18,8 +18,8 @@ constexpr uint32_t kNotIndexed = std::numeric_limits<uint32_t>::max();
 
 // Going on leaves the area as it was, so Default is always possible.
 Error area_error(ErrorKind kind, const std::string& operation, const std::string& file, const std::string& detail,
-                 bool can_retry = false) {
-  return make_error(kind, operation, file, detail, can_retry, /*can_default=*/true);
+                 Allowed allowed = Allowed::Default) {
+  return make_error(kind, operation, file, detail, allowed);
 }
 
 std::string trim_blanks(std::string_view s) {
@@ -495,7 +495,7 @@ Status WorkArea::order_list_add(std::string_view name, const std::string& dir) {
   if (!used()) return area_error(ErrorKind::Argument, "ORDLISTADD", std::string(name), "no table in use");
   const std::string file = index_file_name(name);
   auto entry = platform::find_entry(file, dir);
-  if (!entry) return area_error(ErrorKind::Open, "ORDLISTADD", file, "no such index file", /*can_retry=*/true);
+  if (!entry) return area_error(ErrorKind::Open, "ORDLISTADD", file, "no such index file", Allowed::RetryOrDefault);
   const std::string path = dir.empty() || dir == "." ? *entry : dir + "/" + *entry;
   for (auto it = closed_.begin(); it != closed_.end(); ++it) {
     if (!(*it)->is_file(path)) continue;
@@ -509,7 +509,7 @@ Status WorkArea::order_list_add(std::string_view name, const std::string& dir) {
   // builds one under the same name) is refused before it can steer a write.
   auto foreign = [&](const std::string& why) {
     return area_error(ErrorKind::Corrupt, "ORDLISTADD", file, "does not belong to the table: " + why,
-                      /*can_retry=*/true);
+                      Allowed::RetryOrDefault);
   };
   auto key = parse_key_expression(table_, idx->expression());
   if (!key || key->key_size != idx->key_size())

@@ -149,6 +149,17 @@ TEST(FaultEndToEnd, StartedInATerminalSmallerThan80x25) {
   EXPECT_TRUE(j.terminal_restored());
 }
 
+// The preview's totals are on the screen; a key returns to the menu and S
+// there ends the program with status 0.
+void expect_totals_then_leave(Journey& j) {
+  ASSERT_TRUE(j.wait_for("APERTE UMA TECLA PRA SAIR")) << j.dump();
+  EXPECT_EQ(j.text_at(13, 20, 19), "Total sem BDI    : ");
+  j.keys({"Enter"});
+  ASSERT_TRUE(j.wait_for("MENSAGEM:")) << j.dump();
+  j.keys({"S"});
+  EXPECT_EQ(j.wait_exit(), 0) << j.dump();
+}
+
 // Another process holds the proposal: the retry prompt; N gives the
 // operation's message; S after the other process let go opens it.
 TEST(FaultEndToEnd, ProposalHeldByAnotherProcess) {
@@ -174,12 +185,27 @@ TEST(FaultEndToEnd, ProposalHeldByAnotherProcess) {
   ASSERT_TRUE(j.wait_for("Arquivo sendo usado. Repete (S/N)?")) << j.dump();
   holder.reset();  // the other process lets go
   j.type("S");
-  ASSERT_TRUE(j.wait_for("APERTE UMA TECLA PRA SAIR")) << j.dump();
-  EXPECT_EQ(j.text_at(13, 20, 19), "Total sem BDI    : ");
-  j.keys({"Enter"});
-  ASSERT_TRUE(j.wait_for("MENSAGEM:")) << j.dump();
-  j.keys({"S"});
-  EXPECT_EQ(j.wait_exit(), 0) << j.dump();
+  expect_totals_then_leave(j);
+}
+
+// Another copy holds the preview's index: the error alert, in Portuguese,
+// comes before any total is drawn; Default then shows the totals.
+TEST(FaultEndToEnd, PreviewIndexHeldByAnotherCopy) {
+  if (!can_run()) GTEST_SKIP() << "tmux or the program is missing";
+  testing::ScratchDir dir;
+  ASSERT_TRUE(testing::fill_demo_folder(dir));
+  dir.write("indice.ntx", "");
+  testing::OtherProcessHolding holder(dir.file("indice.ntx"), testing::LockKind::Both);
+  ASSERT_TRUE(holder.held());
+  Journey j(kXterm, dir.path());
+  ASSERT_TRUE(j.wait_for("ENTRADA DE PRECO NO ORCAMENTO")) << j.dump();
+  ASSERT_TRUE(j.locate_canvas());
+  ASSERT_TRUE(j.ask_proposal("P", "B20412")) << j.dump();
+  ASSERT_TRUE(j.wait_for("Outra copia do programa esta usando indice.ntx nesta pasta")) << j.dump();
+  ASSERT_TRUE(j.wait_for("(DBCREATEINDEX)")) << j.dump();
+  for (const std::string& row : canvas(j)) EXPECT_EQ(row.find("Total"), std::string::npos) << j.dump();
+  j.type("D");
+  expect_totals_then_leave(j);
 }
 
 // A damaged proposal: the error alert names the file; Default goes back to
@@ -208,7 +234,7 @@ TEST(FaultEndToEnd, DamagedProposal) {
     Journey j(kXterm, dir.path());
     ASSERT_TRUE(j.wait_for("ENTRADA DE PRECO NO ORCAMENTO")) << j.dump();
     ASSERT_TRUE(j.ask_proposal("P", "B20412")) << j.dump();
-    ASSERT_TRUE(j.wait_for("DB20412.DBF")) << "no message names the file\n" << j.dump();
+    ASSERT_TRUE(j.wait_for("DB20412.DBF esta danificado")) << "no message names the file\n" << j.dump();
     ASSERT_TRUE(j.wait_for("Quit")) << j.dump();
     const bool can_default = j.wait_for("Default", 1);
     j.type(can_default ? "D" : "Q");
@@ -262,13 +288,14 @@ TEST(FaultEndToEnd, ReadOnlyDemoFolder) {
   if (!fs.make_read_only()) GTEST_SKIP() << fs.why();
 
   Journey j(kXterm, demo);
-  ASSERT_TRUE(j.wait_for("CORES.MEM")) << "no message about the colour file\n" << j.dump();
+  ASSERT_TRUE(j.wait_for("Disco somente para leitura ao criar CORES.MEM")) << "no message about the colour file\n"
+                                                                           << j.dump();
   ASSERT_TRUE(j.wait_for("Default")) << j.dump();
   j.type("D");
   ASSERT_TRUE(j.wait_for("ENTRADA DE PRECO NO ORCAMENTO")) << j.dump();
   ASSERT_TRUE(j.ask_proposal("P", "B20412")) << j.dump();
-  ASSERT_TRUE(j.wait_for("Read-only file")) << j.dump();
-  ASSERT_TRUE(j.wait_for("DB20412.DBF")) << j.dump();
+  ASSERT_TRUE(j.wait_for("Disco somente para leitura ao abrir DB20412.DBF")) << j.dump();
+  ASSERT_TRUE(j.wait_for("(DBUSEAREA)")) << j.dump();
   j.type("D");
   ASSERT_TRUE(j.wait_for("MOSTRA PREVIA DO ORCAMENTO")) << j.dump();
   EXPECT_EQ(j.leave(), 0) << j.dump();
@@ -328,8 +355,7 @@ TEST(FaultEndToEnd, DiskFullWhileTheListingIsWritten) {
   ASSERT_TRUE(j.ask_proposal("R", "P00001")) << j.dump();
   ASSERT_TRUE(j.wait_for("Imprime <S> p/continuar...")) << j.dump();
   j.type("S");
-  ASSERT_TRUE(j.wait_for("No space left on device")) << j.dump();
-  ASSERT_TRUE(j.wait_for("relat1.TXT")) << j.dump();
+  ASSERT_TRUE(j.wait_for("Disco cheio ao gravar relat1.TXT")) << j.dump();
   j.type("D");
   ASSERT_TRUE(j.wait_for("a listagem esta incompleta")) << j.dump();
   j.keys({"Enter"});

@@ -1,5 +1,5 @@
-// `cmake --install` into a scratch prefix: the program, its manual page and
-// the sample help text land there, the page renders with `man -l` without warnings, and the
+// `cmake --install` into a scratch prefix: the program, its manual page, its
+// Portuguese catalogue and the sample help text land there, the page renders with `man -l` without warnings, and the
 // installed program runs.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -25,6 +25,16 @@ TEST(Install, ProgramAndManualPageGoIntoThePrefix) {
   const auto version = interop::run_command({program, "--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "lumbrave 1.03\n");
+
+  // The catalogue is installed and found from the installed program.
+  EXPECT_TRUE(interop::path_exists(prefix.file("share/locale/pt_BR/LC_MESSAGES/lumbrave.mo"))) << installed.out;
+  for (const char* locale : {"LANG=pt_BR.UTF-8", "LANG=pt_PT.UTF-8", "LANG=en_US.UTF-8"}) {
+    const auto help =
+        interop::run_command({"env", "-u", "LC_ALL", "-u", "LC_MESSAGES", "-u", "LANGUAGE", locale, program, "--help"});
+    EXPECT_EQ(help.status, 0);
+    const char* start = std::string(locale).find("pt_") != std::string::npos ? "uso: lumbrave" : "usage: lumbrave";
+    EXPECT_EQ(help.out.rfind(start, 0), 0u) << locale << ": " << help.out;
+  }
 
   EXPECT_EQ(testing::read_file(prefix.file("share/doc/lumbrave/AJUDA.TXT")),
             testing::read_file(std::string(LUMBRAVE_SOURCE_DIR) + "/scripts/demo-data/AJUDA.TXT"));

@@ -10,6 +10,7 @@
 
 #include "runtime/keys/key_codes.h"
 #include "tests/scenario/report_fixture.h"
+#include "tests/support/other_process_lock.h"
 #include "tests/support/program_harness.h"
 #include "tests/support/screen_text.h"
 
@@ -215,6 +216,28 @@ TEST(Preview, GrandTotalEqualsTheListings) {
     EXPECT_EQ(h.text_at(total_row, 20, 19), "Total Geral      : ");
     EXPECT_EQ(h.text_at(total_row, 40, 26), amount(listing_total)) << "round " << round;
   }
+}
+
+// An index another copy of the program holds: the error alert comes before
+// any total is drawn; Default then shows the totals taken without it.
+TEST(Preview, IndexHeldElsewhereIsReportedBeforeTheTotals) {
+  ProgramHarness h;
+  testing::write_proposal(h.dir().file(kFile), rates({25, 25}));
+  h.dir().write("indice.ntx", "");
+  testing::OtherProcessHolding holder(h.dir().file("indice.ntx"), testing::LockKind::Both);
+  ASSERT_TRUE(holder.held());
+  std::vector<std::string> screens_at_alert;
+  h.rt().error_handler = [&](const Error& e) {
+    EXPECT_EQ(e.kind, ErrorKind::InUse) << e.message();
+    screens_at_alert.push_back(h.screen().text());
+    return ErrorAction::Default;
+  };
+  testing::choose(h, 'P', "A12345");
+  EXPECT_FALSE(h.run_main());
+  ASSERT_EQ(screens_at_alert.size(), 1u);
+  EXPECT_EQ(screens_at_alert[0].find("Total"), std::string::npos) << screens_at_alert[0];
+  EXPECT_EQ(h.text_at(13, 20, 19), "Total sem BDI    : ");
+  EXPECT_EQ(h.text_at(13, 40, 26), amount("200,00"));
 }
 
 // A numeric field that holds no number counts as 0 and the user is told.
