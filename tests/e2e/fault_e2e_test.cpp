@@ -344,6 +344,58 @@ TEST(FaultEndToEnd, DiskFullWhileTheListingIsWritten) {
   EXPECT_EQ(walk.status, 0) << "the report's index is not sound";
 }
 
+// A symbolic link or a FIFO under the print file's name, and a FIFO under
+// the report's index: nothing waits, nothing is written through the link
+// (the proposal it names keeps its bytes), the link is told on row 20, and
+// the program goes on.
+TEST(FaultEndToEnd, ALinkOrAFifoUnderAWorkingFileName) {
+  if (!can_run()) GTEST_SKIP() << "tmux or the program is missing";
+  struct Case {
+    const char* name;
+    const char* file;  // made a link to the proposal, or a FIFO
+    bool link;
+    const char* option;  // R: the listing, P: the preview
+  };
+  const Case kCases[] = {
+      {"print file linked to the proposal", "relat1.TXT", true, "R"},
+      {"print file a FIFO", "relat1.TXT", false, "R"},
+      {"report index a FIFO", "indice.ntx", false, "P"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    testing::ScratchDir dir;
+    testing::FakeOpener opener;
+    ASSERT_TRUE(testing::fill_demo_folder(dir));
+    const std::string proposal = dir.read("DB20412.DBF");
+    const std::string path = dir.file(c.file);
+    ASSERT_EQ(c.link ? ::symlink("DB20412.DBF", path.c_str()) : ::mkfifo(path.c_str(), 0644), 0);
+    Journey j(kXterm, dir.path(), "", opener.dir.path());
+    ASSERT_TRUE(j.wait_for("ENTRADA DE PRECO NO ORCAMENTO")) << j.dump();
+    ASSERT_TRUE(j.ask_proposal(c.option, "B20412")) << j.dump();
+    if (std::string(c.option) == "P") {
+      ASSERT_TRUE(j.wait_for("Total Geral")) << "the preview waits on the FIFO\n" << j.dump();
+      j.keys({"Enter"});
+    } else {
+      ASSERT_TRUE(j.wait_for("Imprime <S> p/continuar...")) << j.dump();
+      j.type("S");
+      ASSERT_TRUE(j.wait_for("Default")) << "no alert about the print file\n" << j.dump();
+      EXPECT_TRUE(j.wait_for("relat1.TXT", 1)) << j.dump();
+      j.type("D");
+      if (c.link) {
+        ASSERT_TRUE(j.wait_for("relat1.TXT e um link para outro arquivo: a listagem nao foi gravada")) << j.dump();
+        j.keys({"Enter"});
+      }
+    }
+    ASSERT_TRUE(j.wait_for("MENSAGEM:")) << j.dump();
+    EXPECT_EQ(j.leave(), 0) << j.dump();
+    EXPECT_EQ(dir.read("DB20412.DBF"), proposal) << "the proposal was written";
+    EXPECT_FALSE(interop::path_exists(opener.dir.file("args"))) << "a document was handed over";
+    struct stat st {};
+    ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+    EXPECT_EQ(S_ISLNK(st.st_mode), c.link) << "the link was not left as it was";
+  }
+}
+
 // SIGINT, SIGTERM and SIGHUP while a long listing is written: the run ends
 // with 128 plus the signal, the terminal given back, the proposal closed as
 // at a normal end and no temporary file left.
