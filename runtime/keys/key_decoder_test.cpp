@@ -268,8 +268,8 @@ TEST(KeyDecoderTime, OverlongInputIsBounded) {
 // too, as typed).
 TEST(KeyDecoderTime, ControlByteEndsAnUnterminatedStringOfAnyLength) {
   for (const char* start : {"\x1b]", "\x1bP", "\x1b_"}) {
-    for (size_t n : {size_t{100}, KeyDecoder::kMaxString - 3, KeyDecoder::kMaxString - 2, KeyDecoder::kMaxString,
-                     size_t{2000}}) {
+    for (size_t n :
+         {size_t{100}, KeyDecoder::kMaxString - 3, KeyDecoder::kMaxString - 2, KeyDecoder::kMaxString, size_t{2000}}) {
       SCOPED_TRACE(std::string(start + 1) + " with " + std::to_string(n) + " bytes");
       const std::vector<int> keys = decode_all(start + std::string(n, 'Q') + "\rok");
       ASSERT_GE(keys.size(), 3u);

@@ -32,9 +32,13 @@ using FileWriter = std::function<Status(int fd)>;
 // Replaces the file at `path` whole: `write` fills a new file created beside
 // it (its own fresh name, never following a symbolic link), which is synced
 // and then renamed over `path` (a link named `path` is itself replaced), and
-// the folder is synced. On any failure the temporary file is removed and
-// `path` is left as it was. Errors: Create (the file cannot be made or put
-// in place) and Write (writing or syncing), each with errno, or write's own.
+// the folder is synced. On any failure, an exception thrown by `write`
+// included, the temporary file is removed and `path` is left as it was.
+// Temporary files of `path` that a run killed meanwhile left behind
+// ("<name>.<pid>-<hex>.tmp" of a process that no longer runs, held by
+// nobody, never a link) are removed first. Errors: Create (the file cannot
+// be made or put in place) and Write (writing or syncing), each with errno,
+// or write's own.
 Status replace_file(const std::string& path, const FileWriter& write, const std::string& operation);
 
 // As replace_file, for files that programs hold exclusively while they use

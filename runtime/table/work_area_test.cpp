@@ -3,8 +3,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -538,8 +538,8 @@ TEST_F(WorkAreaTest, WorkingFilesAreNeverOpenedThroughALinkNorWaitedOn) {
   ASSERT_FALSE(linked);
   EXPECT_EQ(linked.error().kind, ErrorKind::Open);
   EXPECT_NE(linked.error().detail.find("symbolic link"), std::string::npos) << linked.error().detail;
-  const auto made = DbfTable::create(dir_.file("DB20412.DBF"), {{"ORCAMENTO", FieldType::Character, 4, 0, 0}},
-                                     std::tm{});
+  const auto made =
+      DbfTable::create(dir_.file("DB20412.DBF"), {{"ORCAMENTO", FieldType::Character, 4, 0, 0}}, std::tm{});
   EXPECT_FALSE(made) << "a table was created through the link";
   EXPECT_EQ(read_file(dir_.file("other.dbf")), two_budgets());
 

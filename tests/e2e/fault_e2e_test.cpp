@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -347,7 +348,8 @@ TEST(FaultEndToEnd, DiskFullWhileTheListingIsWritten) {
 // A symbolic link or a FIFO under the print file's name, and a FIFO under
 // the report's index: nothing waits, nothing is written through the link
 // (the proposal it names keeps its bytes), the link is told on row 20, and
-// the program goes on.
+// the program goes on. The index built there also removes the temporary
+// index file a killed run left.
 TEST(FaultEndToEnd, ALinkOrAFifoUnderAWorkingFileName) {
   if (!can_run()) GTEST_SKIP() << "tmux or the program is missing";
   struct Case {
@@ -369,6 +371,11 @@ TEST(FaultEndToEnd, ALinkOrAFifoUnderAWorkingFileName) {
     const std::string proposal = dir.read("DB20412.DBF");
     const std::string path = dir.file(c.file);
     ASSERT_EQ(c.link ? ::symlink("DB20412.DBF", path.c_str()) : ::mkfifo(path.c_str(), 0644), 0);
+    const pid_t killed = ::fork();
+    if (killed == 0) ::_exit(0);
+    ::waitpid(killed, nullptr, 0);
+    const std::string stale = "indice.ntx." + std::to_string(killed) + "-5eed0f1e.tmp";
+    dir.write(stale, "half an index");
     Journey j(kXterm, dir.path(), "", opener.dir.path());
     ASSERT_TRUE(j.wait_for("ENTRADA DE PRECO NO ORCAMENTO")) << j.dump();
     ASSERT_TRUE(j.ask_proposal(c.option, "B20412")) << j.dump();
@@ -393,6 +400,7 @@ TEST(FaultEndToEnd, ALinkOrAFifoUnderAWorkingFileName) {
     struct stat st {};
     ASSERT_EQ(::lstat(path.c_str(), &st), 0);
     EXPECT_EQ(S_ISLNK(st.st_mode), c.link) << "the link was not left as it was";
+    EXPECT_FALSE(dir.exists(stale)) << "the killed run's temporary index is still there";
   }
 }
 
