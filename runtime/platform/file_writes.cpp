@@ -21,11 +21,13 @@ struct PendingFault {
   int err = 0;
   int count = 0;
   int skip = 0;
+  size_t written = 0;
 };
 PendingFault g_faults[2];
 
-// The injected error for the next call of this kind, or 0.
-int injected(FileFault fault) {
+// The injected error for the next call of this kind, or 0; `written`: how
+// many bytes the failing write writes first.
+int injected(FileFault fault, size_t* written = nullptr) {
   PendingFault& f = g_faults[static_cast<int>(fault)];
   if (f.count <= 0) return 0;
   if (f.skip > 0) {
@@ -33,6 +35,7 @@ int injected(FileFault fault) {
     return 0;
   }
   --f.count;
+  if (written) *written = f.written;
   return f.err;
 }
 
@@ -142,8 +145,9 @@ Status finish_replacement(int fd, TempFile& temp, const std::string& path, const
 
 }  // namespace
 
-int write_whole(int fd, std::string_view bytes) {
-  if (int err = injected(FileFault::Write)) return err;
+namespace {
+
+int write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t w = ::write(fd, bytes.data(), std::min<size_t>(bytes.size(), size_t{1} << 30));
     if (w < 0) {
@@ -156,8 +160,7 @@ int write_whole(int fd, std::string_view bytes) {
   return 0;
 }
 
-int write_whole_at(int fd, std::string_view bytes, uint64_t offset) {
-  if (int err = injected(FileFault::Write)) return err;
+int write_all_at(int fd, std::string_view bytes, uint64_t offset) {
   while (!bytes.empty()) {
     const ssize_t w =
         ::pwrite(fd, bytes.data(), std::min<size_t>(bytes.size(), size_t{1} << 30), static_cast<off_t>(offset));
@@ -170,6 +173,26 @@ int write_whole_at(int fd, std::string_view bytes, uint64_t offset) {
     offset += static_cast<uint64_t>(w);
   }
   return 0;
+}
+
+}  // namespace
+
+int write_whole(int fd, std::string_view bytes) {
+  size_t part = 0;
+  if (int err = injected(FileFault::Write, &part)) {
+    (void)write_all(fd, bytes.substr(0, std::min(part, bytes.size())));
+    return err;
+  }
+  return write_all(fd, bytes);
+}
+
+int write_whole_at(int fd, std::string_view bytes, uint64_t offset) {
+  size_t part = 0;
+  if (int err = injected(FileFault::Write, &part)) {
+    (void)write_all_at(fd, bytes.substr(0, std::min(part, bytes.size())), offset);
+    return err;
+  }
+  return write_all_at(fd, bytes, offset);
 }
 
 int sync_file(int fd) {
@@ -228,8 +251,8 @@ Result<ExclusiveFile> replace_held_file(const std::string& path, const FileWrite
   return fresh;
 }
 
-void inject_file_fault(FileFault fault, int err, int count, int skip) {
-  g_faults[static_cast<int>(fault)] = PendingFault{err, count, skip};
+void inject_file_fault(FileFault fault, int err, int count, int skip, size_t written) {
+  g_faults[static_cast<int>(fault)] = PendingFault{err, count, skip, written};
 }
 
 void clear_file_faults() {
