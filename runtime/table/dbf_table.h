@@ -137,7 +137,7 @@ class DbfTable {
   //   only record bytes and the end mark (never the header). Changes enter
   //   it only after make_room, which writes it out first when the span would
   //   grow beyond kBatchBytes, so it spans at most kBatchBytes or one
-  //   change.
+  //   change (more only after a failed sync, below).
   // - unsynced_ covers the bytes written since the last successful sync;
   //   a failed sync puts its record bytes back into waiting_ and sets
   //   stamp_, so that nothing written may be lost unseen.
@@ -146,13 +146,16 @@ class DbfTable {
   //   write is preceded by check_file against them, and followed by
   //   note_file_state, a failed or partial write included.
   // - disk_count_ <= count_, and disk_count_ is the count the header on the
-  //   disk holds, synced; they differ only after appends (appended_), and
-  //   only then may the file be cut to the image's length.
+  //   disk holds, synced; they differ only after appends not yet committed.
+  // - appended_: records were appended since open; only then may the file
+  //   be cut to the image's length (bytes beyond the old count gave way to
+  //   them); bytes beyond the count are otherwise never touched.
   // - stamp_: a change not yet covered by a synced header stamp.
   // - lost_: once set, nothing is written any more; waiting_ stays as it is.
-  // write_out / write_waiting leave waiting_ empty on success and as it was
-  // on failure; make_durable, on success, leaves waiting_ and unsynced_
-  // empty, stamp_ false and disk_count_ == count_.
+  // write_out / write_waiting leave waiting_ empty once its bytes are
+  // written and as it was when the write fails; make_durable, on success,
+  // leaves waiting_ and unsynced_ empty, stamp_ false and disk_count_ ==
+  // count_.
 
   // Bytes changed in memory and not yet written that make a batch: writing
   // them in one call keeps a rewrite of every record cheap.
