@@ -119,16 +119,12 @@ TEST_F(FileWrites, AReplaceRemovesTheStaleTemporaryFilesOfItsName) {
     bool removed;
   };
   const Case cases[] = {
-      {"compi.ntx." + dead + "-0123abcd.tmp", true},
-      {"compi.ntx." + live + "-0123abcd.tmp", false},
+      {"compi.ntx." + dead + "-0123abcd.tmp", true},   {"compi.ntx." + live + "-0123abcd.tmp", false},
       {"compi.ntx." + dead + "-00000001.tmp", false},  // held by another process, below
       {"compi.ntx." + dead + "-0badf00d.tmp", false},  // a link, below
-      {"compi.ntx." + dead + "-0123abc.tmp", false},
-      {"compi.ntx." + dead + "-0123ABCD.tmp", false},
-      {"compi.ntx.0" + dead + "-0123abcd.tmp", false},
-      {"compi.ntx." + dead + "-0123abcd.tmpx", false},
-      {"compi.ntx." + dead + "-0123abcd", false},
-      {"indice.ntx." + dead + "-0123abcd.tmp", false},
+      {"compi.ntx." + dead + "-0123abc.tmp", false},   {"compi.ntx." + dead + "-0123ABCD.tmp", false},
+      {"compi.ntx.0" + dead + "-0123abcd.tmp", false}, {"compi.ntx." + dead + "-0123abcd.tmpx", false},
+      {"compi.ntx." + dead + "-0123abcd", false},      {"indice.ntx." + dead + "-0123abcd.tmp", false},
       {"xcompi.ntx." + dead + "-0123abcd.tmp", false},
   };
   for (const Case& c : cases) {
