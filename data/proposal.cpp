@@ -29,9 +29,10 @@ void tell_records_beyond_count(Runtime& rt, const std::string& file) {
   if (!area.used() || area.table().records_beyond_count() == 0) return;
   const std::string row = rt.console.save_screen(20, 3, 20, 75);
   rt.console.clear(20, 3, 20, 75);
-  rt.console.say(20, 3,
-                 file + ": " + std::to_string(area.table().records_beyond_count()) + " registro(s) alem dos " +
-                     std::to_string(area.table().record_count()) + " do cabecalho nao lido(s)");
+  const std::string told = file + ": " + std::to_string(area.table().records_beyond_count()) +
+                           " registro(s) alem dos " + std::to_string(area.table().record_count()) +
+                           " do cabecalho nao lido(s)";
+  rt.console.say(20, 3, told.substr(0, 73));
   rt.keyboard.inkey(0);
   rt.console.restore_screen(20, 3, 20, 75, row);
 }
