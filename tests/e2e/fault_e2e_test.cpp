@@ -1,8 +1,10 @@
 // Faults met by the real program in a real terminal: signals while the
 // listing is written, a terminal resized during each operation or smaller
 // than 80x25, a read-only folder, the proposal held by another process, a
-// damaged proposal, a damaged colour file and a full disk under the listing.
-// Each ends with a clear message or a clean end, and no file damaged.
+// damaged proposal, a header counting fewer records than the file holds, a
+// damaged colour file, a link or a FIFO under a working file's name and a
+// full disk under the listing. Each ends with a clear message or a clean end,
+// and no file damaged.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -223,6 +225,29 @@ TEST(FaultEndToEnd, DamagedProposal) {
     EXPECT_TRUE(j.terminal_restored());
     EXPECT_EQ(dir.read("DB20412.DBF"), bytes) << "the damaged file was changed";
   }
+}
+
+// A header that counts one record fewer than the file holds: the preview
+// tells so on row 20, then shows the totals of the counted records; the file
+// is not changed.
+TEST(FaultEndToEnd, RecordsBeyondTheHeaderCount) {
+  if (!can_run()) GTEST_SKIP() << "tmux or the program is missing";
+  testing::ScratchDir dir;
+  ASSERT_TRUE(testing::fill_demo_folder(dir));
+  std::string bytes = dir.read("DB20412.DBF");
+  ASSERT_EQ(static_cast<uint8_t>(bytes[4]), 240);
+  bytes[4] = static_cast<char>(239);
+  dir.write("DB20412.DBF", bytes);
+  Journey j(kXterm, dir.path());
+  ASSERT_TRUE(j.wait_for("ENTRADA DE PRECO NO ORCAMENTO")) << j.dump();
+  ASSERT_TRUE(j.ask_proposal("P", "B20412")) << j.dump();
+  ASSERT_TRUE(j.wait_for("DB20412.DBF: 1 registro(s) alem dos 239 do cabecalho nao lido(s)")) << j.dump();
+  j.keys({"Enter"});
+  ASSERT_TRUE(j.wait_for("Total Geral")) << j.dump();
+  j.keys({"Enter"});
+  ASSERT_TRUE(j.wait_for("MENSAGEM:")) << j.dump();
+  EXPECT_EQ(j.leave(), 0) << j.dump();
+  EXPECT_EQ(dir.read("DB20412.DBF"), bytes) << "the file was changed";
 }
 
 // A damaged colour file is restored as far as it goes and never rewritten.
