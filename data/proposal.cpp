@@ -19,13 +19,36 @@ bool FILE(std::string_view name) {
   return platform::file_exists(name);
 }
 
+namespace {
+
+// Tells at (20,3), and waits for a key, how many whole records the file
+// holds beyond its header's count: they are not read (nor changed), so every
+// total lacks them. The row is then as it was.
+void tell_records_beyond_count(Runtime& rt, const std::string& file) {
+  const table::WorkArea& area = rt.tables.area();
+  if (!area.used() || area.table().records_beyond_count() == 0) return;
+  const std::string row = rt.console.save_screen(20, 3, 20, 75);
+  rt.console.clear(20, 3, 20, 75);
+  const std::string told = file + ": " + std::to_string(area.table().records_beyond_count()) +
+                           " registro(s) alem dos " + std::to_string(area.table().record_count()) +
+                           " do cabecalho nao lido(s)";
+  rt.console.say(20, 3, told.substr(0, 73));
+  rt.keyboard.inkey(0);
+  rt.console.restore_screen(20, 3, 20, 75, row);
+}
+
+}  // namespace
+
 bool ABRE(Runtime& rt, const std::string& VR_ARQUIVO) {
   std::string VR_TENTAR = "S";
   while (VR_TENTAR == "S") {
     table::WorkArea& area = rt.tables.area();
     // Default leaves the area empty and ABRE true: the caller finds the area unused.
     (void)rt.attempt([&] { return area.use(VR_ARQUIVO); });
-    if (!area.neterr()) return true;
+    if (!area.neterr()) {
+      tell_records_beyond_count(rt, VR_ARQUIVO);
+      return true;
+    }
     rt.console.clear(23, 10, 23, 78);
     rt.console.say(23, 11, "Arquivo sendo usado. Repete (S/N)? ");
     form::GetList gets;

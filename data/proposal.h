@@ -24,6 +24,9 @@ bool FILE(std::string_view name);
 // file, asks "Arquivo sendo usado. Repete (S/N)? " on row 23 with a
 // one-character answer field starting as "S"; S (or Enter, Esc) tries again.
 // False only when the user declined; row 23 columns 10 to 59 are then blank.
+// A file holding whole records beyond its header's count is opened with the
+// count's records only, and the user is told on row 20 how many stand
+// beyond it (a key, then the row as it was).
 // Other open failures go to the default error handler (Retry repeats the
 // open; Default gives true with the area empty): callers test
 // rt.tables.area().used() before going on, and the helpers below do nothing

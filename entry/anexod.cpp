@@ -141,10 +141,10 @@ void ANEXOD(Runtime& rt) {
     }
     if (!valid) continue;
 
-    if (Status s = rewrite_bdin(area, fields.BDI, fields.BDIN, groups); !s) {
-      rt.raise(s.error());
-      continue;
-    }
+    // Retry goes on with the rewrite where it stopped: the records already
+    // rewritten hold their bytes, and the batch that could not be written
+    // is written first. Default starts a new cycle.
+    if (!rt.attempt([&] { return rewrite_bdin(area, fields.BDI, fields.BDIN, groups); }).ok()) continue;
     area.go_top();
     if (!data::build_entry_indexes(rt).ok()) continue;
 

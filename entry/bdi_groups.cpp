@@ -7,7 +7,6 @@
 #include <thread>
 #include <vector>
 
-#include "entry/field_number.h"
 #include "runtime/table/dbf_codec.h"
 
 namespace lb::entry {
@@ -23,7 +22,7 @@ class FieldNumbers {
     const std::string_view bytes = table_.field_bytes(recno, field_);
     if (bytes != last_) {
       last_.assign(bytes);
-      value_ = number_in_field(bytes);
+      value_ = table::dbf::number_in_field(bytes);
     }
     return value_;
   }
@@ -109,7 +108,7 @@ BdiGroups collect_bdi_groups(const table::WorkArea& area, int bdi_field, int bdi
   DamagedNumbers unreadable_bdin;
   // BDINV is read only where a group takes it.
   auto fill = [&](BdiGroup& group, double BDIV, uint32_t recno) {
-    std::optional<double> BDINV = number_in_field(t.field_bytes(recno, bdin_field));
+    std::optional<double> BDINV = table::dbf::number_in_field(t.field_bytes(recno, bdin_field));
     if (!BDINV) unreadable_bdin.note(recno, "BDIN");
     group.filled = true;
     group.rate = Number{BDIV, bdi.width, bdi.decimals};

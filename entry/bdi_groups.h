@@ -46,7 +46,8 @@ BdiGroups collect_bdi_groups(const table::WorkArea& area, int bdi_field, int bdi
 // later match wins. A group no record filled takes part in no rewrite, so
 // records of rate 0 keep their BDIN unless a filled group has rate 0.
 // Records whose BDI holds no number are left alone. A BDIN that already holds
-// the equivalent's bytes is not written again. Each equivalent is checked
+// the equivalent's bytes is not written again, so a rewrite stopped by a
+// write error goes on where it stopped when called again. Each equivalent is checked
 // against the field first: when one does not fit, nothing is written.
 Status rewrite_bdin(table::WorkArea& area, int bdi_field, int bdin_field, const BdiGroups& groups);
 

@@ -5,10 +5,10 @@
 #include "data/money.h"
 #include "data/proposal.h"
 #include "entry/entry_screen.h"
-#include "entry/field_number.h"
 #include "runtime/form/get.h"
 #include "runtime/form/pick_list.h"
 #include "runtime/form/read.h"
+#include "runtime/table/dbf_codec.h"
 #include "runtime/text/format.h"
 
 namespace lb::entry {
@@ -28,7 +28,7 @@ Value record_value(Runtime& rt, std::string_view name, int& unreadable) {
   if (f < 0) return Value(std::string());
   const table::DbfField& field = area.table().fields()[static_cast<size_t>(f)];
   if (field.type == table::FieldType::Numeric) {
-    std::optional<double> v = area.eof() ? 0.0 : number_in_field(area.table().field_bytes(area.recno(), f));
+    std::optional<double> v = area.eof() ? 0.0 : table::dbf::number_in_field(area.table().field_bytes(area.recno(), f));
     if (!v) ++unreadable;
     return Value(Number{v.value_or(0), field.width, field.decimals});
   }

@@ -13,6 +13,7 @@
 #include "runtime/form/get.h"
 #include "runtime/platform/exclusive_file.h"
 #include "runtime/platform/files.h"
+#include "runtime/table/dbf_codec.h"
 #include "runtime/text/format.h"
 
 namespace lb::reports {
@@ -49,7 +50,7 @@ void take_rate(Group g[3], double BDIN) {
 void collect_groups(table::WorkArea& area, const ProposalFields& f, Group g[3]) {
   for (; !area.eof() && g[2].CONTBDI == 0; area.skip(1)) {
     double BDIN = 0;
-    (void)field_number(f.table().field_bytes(area.recno(), f.fields().bdin), BDIN);  // counted by the scan
+    (void)table::dbf::parse_number(f.table().field_bytes(area.recno(), f.fields().bdin), BDIN);  // counted by the scan
     take_rate(g, BDIN);
   }
 }

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "data/money.h"
+#include "runtime/table/dbf_codec.h"
 
 namespace lb::reports {
 namespace {
@@ -26,7 +27,7 @@ PreviewSums scan_range(const table::DbfTable& table, const FieldSet& f, bool ski
   }
   auto number = [&](uint32_t recno, int field) {
     double v = 0;
-    if (!field_number(table.field_bytes(recno, field), v)) s.unreadable.note(recno);
+    if (!table::dbf::parse_number(table.field_bytes(recno, field), v)) s.unreadable.note(recno);
     return v;
   };
   for (uint32_t r = first; r <= last; ++r) {

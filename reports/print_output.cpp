@@ -1,5 +1,6 @@
 #include "reports/print_output.h"
 
+#include <cerrno>
 #include <optional>
 
 #include "reports/report_dialogue.h"
@@ -32,6 +33,10 @@ bool ESCOLHEIMP(Runtime& rt, const std::string& NOMEPROG) {
   if (!opened.ok()) {
     rt.settings.console = true;
     rt.console.restore_screen(0, 0, 24, 79, before);
+    // A link under the print file's name was left alone, and so was the
+    // file it names.
+    if (opened.error().os_error == ELOOP)
+      report_notice(rt, ARQIMP + " e um link para outro arquivo: a listagem nao foi gravada");
     return false;
   }
   rt.device.set_printer(true);

@@ -6,15 +6,6 @@
 
 namespace lb::reports {
 
-bool field_number(std::string_view bytes, double& out) {
-  if (!table::dbf::parse_number(bytes, out)) return false;
-  if (bytes.find('*') != std::string_view::npos) {
-    out = 0;
-    return false;
-  }
-  return true;
-}
-
 ProposalFields::ProposalFields(Runtime& rt, std::string_view operation) : area_(rt.tables.area()) {
   if (!area_.used()) {
     ok_ = false;
@@ -62,7 +53,7 @@ std::string_view ProposalFields::text(int field) const {
 double ProposalFields::number(int field) {
   if (area_.eof()) return 0;
   double v = 0;
-  if (field_number(area_.table().field_bytes(area_.recno(), field), v)) return v;
+  if (table::dbf::parse_number(area_.table().field_bytes(area_.recno(), field), v)) return v;
   unreadable_.note(area_.recno());
   return 0;
 }

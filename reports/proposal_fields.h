@@ -31,11 +31,6 @@ struct Unreadable {
   }
 };
 
-// The number stored in a numeric field's bytes. False when the field holds
-// no number: stray characters, or the asterisks of a value that did not fit.
-// A blank field is 0, as an empty numeric field is everywhere.
-bool field_number(std::string_view bytes, double& out);
-
 // The current record of the current work area, field by field.
 class ProposalFields {
  public:

@@ -1,8 +1,11 @@
 #include "runtime/device/device.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <string>
 
 #include "runtime/console/headless_terminal.h"
@@ -112,6 +115,48 @@ TEST(Device, PrintFileThatCannotBeCreatedIsACreateErrorWithRetryAndDefault) {
   EXPECT_EQ(s.error().file, "relat1.TXT");
   EXPECT_FALSE(r.device.print_file_open());
   EXPECT_FALSE(r.device.set_print_file("../x.TXT", r.dir.path()).ok());
+}
+
+// A link under the print file's name (to the proposal being listed, say) or
+// a FIFO is refused before anything is written: the file it names keeps its
+// bytes, nothing waits, and a link says so (os_error ELOOP) for the caller
+// to tell the user.
+TEST(Device, PrintFileIsNeverWrittenThroughALinkNorIntoAFifo) {
+  struct Case {
+    const char* name;
+    bool link;
+  };
+  const Case cases[] = {{"symbolic link", true}, {"hard link", true}, {"fifo with a reader", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DeviceRig r;
+    const std::string proposal = "proposal bytes that must stay";
+    r.dir.write("DB20412.DBF", proposal);
+    const std::string print = r.dir.file("relat1.TXT");
+    int reader = -1;
+    if (std::string(c.name) == "symbolic link") {
+      ASSERT_EQ(::symlink("DB20412.DBF", print.c_str()), 0);
+    } else if (std::string(c.name) == "hard link") {
+      ASSERT_EQ(::link(r.dir.file("DB20412.DBF").c_str(), print.c_str()), 0);
+    } else {
+      ASSERT_EQ(::mkfifo(print.c_str(), 0644), 0);
+      reader = ::open(print.c_str(), O_RDONLY | O_NONBLOCK);
+      ASSERT_GE(reader, 0);
+    }
+    const Status s = r.device.set_print_file("relat1.TXT", r.dir.path());
+    ASSERT_FALSE(s.ok());
+    EXPECT_EQ(s.error().kind, ErrorKind::Create);
+    EXPECT_TRUE(s.error().can_retry);
+    EXPECT_TRUE(s.error().can_default);
+    EXPECT_EQ(s.error().os_error == ELOOP, c.link) << s.error().message();
+    EXPECT_FALSE(r.device.print_file_open());
+    EXPECT_EQ(r.dir.read("DB20412.DBF"), proposal);
+    if (reader >= 0) {
+      char byte;
+      EXPECT_LE(::read(reader, &byte, 1), 0) << "bytes went into the FIFO";
+      ::close(reader);
+    }
+  }
 }
 
 // Output is gathered in blocks: thousands of fields make one write at close,

@@ -1,12 +1,14 @@
 #include "runtime/device/print_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "runtime/platform/file_writes.h"
 #include "runtime/platform/files.h"
+#include "runtime/platform/regular_file.h"
 
 namespace lb::device {
 namespace {
@@ -28,13 +30,33 @@ Status PrintFile::open(std::string_view name, const std::string& dir) {
   if (path.empty()) {
     return make_error(ErrorKind::Create, kOperation, name_, "not a file name of the current folder", Allowed::Default);
   }
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-  if (fd < 0) {
-    Error e = make_os_error(ErrorKind::Create, kOperation, name_, "cannot create the print file", errno);
+  // Never through a link, which would write the listing over the file it
+  // names (the proposal itself, say), and never into a FIFO or a device,
+  // whose open could wait for ever. Emptied only once known to be a file of
+  // its own. A link is refused with os_error ELOOP, for the caller to tell.
+  auto refuse = [&](const char* what, int err) {
+    Error e = make_os_error(ErrorKind::Create, kOperation, name_, what, err);
     e.can_default = true;
     return e;
+  };
+  const platform::OpenedFile opened = platform::open_regular_file(path, O_WRONLY | O_CREAT, platform::Links::Refuse);
+  struct stat st {};
+  const bool hard_linked = opened.ok() && fstat(opened.fd, &st) == 0 && st.st_nlink > 1;
+  if (!opened.ok() || hard_linked) {
+    if (opened.ok()) ::close(opened.fd);
+    Error e = refuse(hard_linked  ? "a hard link of another file, not written"
+                     : opened.err ? "cannot create the print file"
+                                  : opened.what,
+                     opened.err);
+    if (hard_linked || opened.refused_link) e.os_error = ELOOP;
+    return e;
   }
-  fd_ = fd;
+  if (ftruncate(opened.fd, 0) != 0) {
+    const int err = errno;
+    ::close(opened.fd);
+    return refuse("cannot create the print file", err);
+  }
+  fd_ = opened.fd;
   buffer_.reserve(kBlock + 4096);
   block_.reserve(kBlock + 4096);
   return {};

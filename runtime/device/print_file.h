@@ -26,7 +26,9 @@ class PrintFile {
   // are dropped), then creates `name` in `dir` (an existing file matching it
   // without regard to case is used instead) empty. A Create error, with Retry
   // and Default allowed, when it cannot be created or truncated; no file is
-  // open then.
+  // open then. A name that is a link (symbolic, or a hard link of another
+  // file), a FIFO or a device is refused the same way and never written to
+  // or waited on; for a link the error's os_error is ELOOP.
   Status open(std::string_view name, const std::string& dir = ".");
   bool is_open() const { return fd_ >= 0; }
   const std::string& name() const { return name_; }

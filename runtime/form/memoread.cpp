@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "runtime/platform/files.h"
+#include "runtime/platform/regular_file.h"
 
 namespace lb::form {
 
@@ -82,13 +83,13 @@ MemoFill MemoText::filler() const {
 MemoText memo_read(std::string_view name, const std::string& dir) {
   const std::string path = platform::resolve(name, dir);
   if (path.empty()) return {};
-  // Non-blocking, so that a FIFO without a writer does not hold the open.
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  // A FIFO without a writer does not hold the open: only a regular file is read.
+  const int fd = platform::open_regular_file(path, O_RDONLY, platform::Links::Follow).fd;
   if (fd < 0) return {};
   auto storage = std::make_shared<MemoText::Storage>();
   storage->fd = fd;  // closed with the storage, on every path
   struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) return {};
+  if (fstat(fd, &st) != 0 || st.st_size <= 0) return {};
   const size_t size = std::min(static_cast<size_t>(st.st_size), kMemoMaxSize);
 
   MemoText text;

@@ -327,7 +327,7 @@ size_t KeyDecoder::skip_bytes(bool final) {
       skip_ = Skip::kNone;
       return is_final(b) ? i + 1 : i;  // a stray byte is decoded on its own
     }
-    if (b == 0x07) {
+    if (b == 0x07 && skip_ == Skip::kOscString) {  // BEL ends an OSC string
       skip_ = Skip::kNone;
       return i + 1;
     }
@@ -339,6 +339,12 @@ size_t KeyDecoder::skip_bytes(bool final) {
       }
       skip_ = Skip::kNone;
       return s[i + 1] == '\\' ? i + 2 : i;
+    }
+    if (b < 0x20 || b == 0x7F) {
+      // No terminal string holds a control byte: it was typed, and so was
+      // what follows it; only the string's start is lost.
+      skip_ = Skip::kNone;
+      return i;
     }
   }
   return s.size();
@@ -388,7 +394,7 @@ size_t KeyDecoder::decode_string(bool final) {
   for (size_t i = 2; i < s.size(); ++i) {
     if (i >= kMaxString) {
       // Longer than any reply: skipped whole, up to its end.
-      skip_ = Skip::kString;
+      skip_ = osc ? Skip::kOscString : Skip::kString;
       return i;
     }
     const auto b = static_cast<unsigned char>(s[i]);

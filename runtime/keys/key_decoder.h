@@ -42,9 +42,9 @@ class KeyDecoder {
   const std::string& pending() const { return pending_; }
 
  private:
-  // Skipping the rest of an over-long sequence or string, whose start was
-  // dropped already.
-  enum class Skip { kNone, kSequence, kString };
+  // Skipping the rest of an over-long sequence or string (OSC, which BEL
+  // also ends, or DCS/APC), whose start was dropped already.
+  enum class Skip { kNone, kSequence, kOscString, kString };
 
   void decode(bool final);
   // Decodes one key from the front of pending_; returns the number of bytes

@@ -146,6 +146,8 @@ const Case kCases[] = {
     {"dcs reply", "\x1bP1$r0m\x1b\\\x1b[A", {kUp}},
     {"apc reply", "\x1b_Gi=1;OK\x1b\\z", {'z'}},
     {"overlong osc skipped whole", "\x1b]52;c;" + std::string(2000, 'Q') + "\x07k", {'k'}},
+    {"overlong dcs ended by bel typed", "\x1bP" + std::string(700, 'q') + "\x07k", {7, 'k'}},
+    {"overlong apc ended by tab typed", "\x1b_" + std::string(700, 'q') + "\tz", {'\t', 'z'}},
     {"overlong csi skipped whole", "\x1b[" + std::string(100, '1') + "Ak", {'k'}},
     {"broken by control byte", "\x1b[1\x01", {1}},
     {"esc esc", "\x1b\x1b", {kEsc, kEsc}},
@@ -257,6 +259,22 @@ TEST(KeyDecoderTime, OverlongInputIsBounded) {
     }
     d.tick(2.0);
     EXPECT_TRUE(d.pending().empty());
+  }
+}
+
+// An unterminated OSC, DCS or APC string followed, in the same burst, by
+// Enter and more keys: whatever its length, the control byte ends it and the
+// keys from there on are kept (below kMaxString the string's bytes are keys
+// too, as typed).
+TEST(KeyDecoderTime, ControlByteEndsAnUnterminatedStringOfAnyLength) {
+  for (const char* start : {"\x1b]", "\x1bP", "\x1b_"}) {
+    for (size_t n :
+         {size_t{100}, KeyDecoder::kMaxString - 3, KeyDecoder::kMaxString - 2, KeyDecoder::kMaxString, size_t{2000}}) {
+      SCOPED_TRACE(std::string(start + 1) + " with " + std::to_string(n) + " bytes");
+      const std::vector<int> keys = decode_all(start + std::string(n, 'Q') + "\rok");
+      ASSERT_GE(keys.size(), 3u);
+      EXPECT_EQ(std::vector<int>(keys.end() - 3, keys.end()), (std::vector<int>{kEnter, 'o', 'k'}));
+    }
   }
 }
 

@@ -11,6 +11,7 @@
 #include "runtime/core/ascii.h"
 #include "runtime/platform/file_writes.h"
 #include "runtime/platform/files.h"
+#include "runtime/platform/regular_file.h"
 
 namespace lb::memvar {
 namespace {
@@ -100,27 +101,18 @@ Result<RestoreReport> restore_mem(VarStore& vars, std::string_view name, bool ad
   const std::string path = platform::resolve(file, dir);
   if (path.empty()) return file_error(ErrorKind::Open, kRestoreOperation, file, ENOENT);
 
-  // Non-blocking, so that a pipe of that name cannot hang the program; it is
-  // refused below like every file that is not a regular one.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return file_error(ErrorKind::Open, kRestoreOperation, path, errno);
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    int err = errno;
-    ::close(fd);
-    return file_error(ErrorKind::Open, kRestoreOperation, path, err);
-  }
-  if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
-    int err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    return file_error(ErrorKind::Open, kRestoreOperation, path, err, S_ISDIR(st.st_mode) ? "" : "not a regular file");
-  }
+  // A pipe of that name cannot hang the program: it is refused like every
+  // file that is not a regular one.
+  const platform::OpenedFile opened = platform::open_regular_file(path, O_RDONLY, platform::Links::Follow);
+  if (!opened.ok())
+    return file_error(ErrorKind::Open, kRestoreOperation, path, opened.err, opened.err ? "" : opened.what);
+  const int fd = opened.fd;
 
   std::string bytes;
   char buffer[8192];
   while (true) {
     ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       int err = errno;
       ::close(fd);

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <utility>
 
+#include "runtime/platform/regular_file.h"
+
 // Both locks belong to the open file description, so a second open of a held
 // file inside this process is refused exactly as one by another process is.
 
@@ -81,7 +83,7 @@ Result<ExclusiveFile> ExclusiveFile::adopt(int fd, const std::string& path, Mode
 }
 
 Result<ExclusiveFile> ExclusiveFile::open(const std::string& path, Mode mode, const std::string& operation) {
-  int flags = O_CLOEXEC;
+  int flags = 0;
   switch (mode) {
     case Mode::ReadWrite:
       flags |= O_RDWR;
@@ -97,13 +99,14 @@ Result<ExclusiveFile> ExclusiveFile::open(const std::string& path, Mode mode, co
   // it still holds the old: the name is looked up again until it names the
   // file locked, and then the new holder's lock refuses the open.
   for (int attempt = 0;; ++attempt) {
-    int fd = ::open(path.c_str(), flags, 0666);
-    if (fd < 0) {
-      int err = errno;
-      return make_os_error(mode == Mode::CreateTruncate ? ErrorKind::Create : ErrorKind::Open, operation, path, "open",
-                           err);
+    // Held files are written: never through a link, and never a FIFO or a
+    // device, whose open could wait for ever.
+    const OpenedFile opened = open_regular_file(path, flags, Links::Refuse);
+    if (!opened.ok()) {
+      return make_os_error(mode == Mode::CreateTruncate ? ErrorKind::Create : ErrorKind::Open, operation, path,
+                           opened.what, opened.err);
     }
-    auto f = adopt(fd, path, mode, operation);
+    auto f = adopt(opened.fd, path, mode, operation);
     if (!f) return f;
     if (!f->names_this_file() && attempt < 3) continue;
     if (mode == Mode::CreateTruncate && ftruncate(f->fd(), 0) != 0) {

@@ -26,6 +26,9 @@ class ExclusiveFile {
   // back to nothing: it fails with Open and EACCES/EROFS.
   // The file is held only once `path` is seen to name it after the locks
   // are taken, so a file renamed over `path` meanwhile is not held by mistake.
+  // Only a regular file is opened, never through a symbolic link and never
+  // waiting (see open_regular_file): a link, a FIFO or a device under the
+  // name fails with Open (Create) and says which.
   static Result<ExclusiveFile> open(const std::string& path, Mode mode, const std::string& operation);
   // Takes both locks on `fd`, a descriptor of a regular file that `path`
   // will name, and holds it (the descriptor is closed on failure too).

@@ -1,12 +1,18 @@
 #include "runtime/platform/file_writes.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <random>
+#include <string_view>
+#include <vector>
 
 namespace lb::platform {
 namespace {
@@ -15,11 +21,13 @@ struct PendingFault {
   int err = 0;
   int count = 0;
   int skip = 0;
+  size_t written = 0;
 };
 PendingFault g_faults[2];
 
-// The injected error for the next call of this kind, or 0.
-int injected(FileFault fault) {
+// The injected error for the next call of this kind, or 0; `written`: how
+// many bytes the failing write writes first.
+int injected(FileFault fault, size_t* written = nullptr) {
   PendingFault& f = g_faults[static_cast<int>(fault)];
   if (f.count <= 0) return 0;
   if (f.skip > 0) {
@@ -27,6 +35,7 @@ int injected(FileFault fault) {
     return 0;
   }
   --f.count;
+  if (written) *written = f.written;
   return f.err;
 }
 
@@ -36,45 +45,109 @@ std::string folder_of(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Creates a new file beside `path` under a name nobody uses; fills `temp`.
+std::string base_of(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The process id in `name` when it is the name of a temporary file of
+// `base` ("<base>.<pid>-<8 hex digits>.tmp"), else 0.
+long temp_owner(std::string_view name, std::string_view base) {
+  if (name.size() <= base.size() + 1 || name.substr(0, base.size()) != base || name[base.size()] != '.') return 0;
+  name.remove_prefix(base.size() + 1);
+  long pid = 0;
+  size_t i = 0;
+  for (; i < name.size() && i < 10 && name[i] >= '0' && name[i] <= '9'; ++i) pid = pid * 10 + (name[i] - '0');
+  if (i == 0 || name[0] == '0') return 0;
+  name.remove_prefix(i);
+  if (name.size() != 1 + 8 + 4 || name[0] != '-' || name.substr(9) != ".tmp") return 0;
+  for (char c : name.substr(1, 8))
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return 0;
+  return pid;
+}
+
+// Removes one stale temporary file: a regular file (a link is left alone)
+// that nobody holds locked, still under that name.
+void remove_if_unheld(const std::string& temp) {
+  const int fd = ::open(temp.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat held {
+  }, named{};
+  if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+      ::lstat(temp.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+    ::unlink(temp.c_str());
+  ::close(fd);
+}
+
+// Temporary files of `path` left by a process that was killed while it
+// wrote one: removed when their process no longer runs. Every temporary
+// file is locked by its writer, so one of a live writer that this process
+// cannot see (another machine, another pid namespace) stays too.
+void remove_stale_temps(const std::string& path) {
+  const std::string folder = folder_of(path), base = base_of(path);
+  DIR* d = ::opendir(folder.c_str());
+  if (!d) return;
+  std::vector<std::string> stale;
+  while (const dirent* e = ::readdir(d)) {
+    const long pid = temp_owner(e->d_name, base);
+    if (pid <= 0 || pid == static_cast<long>(::getpid())) continue;
+    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;  // running, or not ours to ask
+    stale.push_back(folder + "/" + e->d_name);
+  }
+  ::closedir(d);
+  for (const std::string& temp : stale) remove_if_unheld(temp);
+}
+
+// Creates a new file beside `path` under a name nobody uses, locked (so that
+// no other run takes it for a stale one); fills `temp`.
 int create_temp(const std::string& path, std::string& temp) {
+  remove_stale_temps(path);
   std::random_device rd;
   for (int attempt = 0; attempt < 100; ++attempt) {
     char suffix[40];
     std::snprintf(suffix, sizeof suffix, ".%ld-%08x.tmp", static_cast<long>(::getpid()), rd());
     temp = path + suffix;
     const int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) (void)::flock(fd, LOCK_EX | LOCK_NB);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   errno = EEXIST;
   return -1;
 }
 
-// Fills, syncs and renames the temporary file `temp` (open on `fd`) over
-// `path`. Removes the temporary file on failure; leaves `fd` open.
-Status finish_replacement(int fd, const std::string& temp, const std::string& path, const FileWriter& write,
+// The temporary file until it has taken its name: removed on every other
+// way out, an exception of the writer included.
+struct TempFile {
+  std::string name;
+  bool placed = false;
+  ~TempFile() {
+    if (!placed && !name.empty()) ::unlink(name.c_str());
+  }
+};
+
+// Fills, syncs and renames the temporary file (open on `fd`) over `path`.
+// Leaves `fd` open.
+Status finish_replacement(int fd, TempFile& temp, const std::string& path, const FileWriter& write,
                           const std::string& operation) {
-  auto fail = [&](ErrorKind kind, const char* what, int err) {
-    ::unlink(temp.c_str());
-    return make_os_error(kind, operation, path, what, err);
-  };
   if (Status s = write(fd); !s) {
-    ::unlink(temp.c_str());
     Error e = s.error();
     if (e.operation.empty()) e.operation = operation;
     if (e.file.empty()) e.file = path;
     return e;
   }
-  if (int err = sync_file(fd)) return fail(ErrorKind::Write, "fsync", err);
-  if (::rename(temp.c_str(), path.c_str()) != 0) return fail(ErrorKind::Create, "rename", errno);
+  if (int err = sync_file(fd)) return make_os_error(ErrorKind::Write, operation, path, "fsync", err);
+  if (::rename(temp.name.c_str(), path.c_str()) != 0)
+    return make_os_error(ErrorKind::Create, operation, path, "rename", errno);
+  temp.placed = true;
   sync_folder_of(path);
   return {};
 }
 
 }  // namespace
 
-int write_whole(int fd, std::string_view bytes) {
-  if (int err = injected(FileFault::Write)) return err;
+namespace {
+
+int write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t w = ::write(fd, bytes.data(), std::min<size_t>(bytes.size(), size_t{1} << 30));
     if (w < 0) {
@@ -87,8 +160,7 @@ int write_whole(int fd, std::string_view bytes) {
   return 0;
 }
 
-int write_whole_at(int fd, std::string_view bytes, uint64_t offset) {
-  if (int err = injected(FileFault::Write)) return err;
+int write_all_at(int fd, std::string_view bytes, uint64_t offset) {
   while (!bytes.empty()) {
     const ssize_t w =
         ::pwrite(fd, bytes.data(), std::min<size_t>(bytes.size(), size_t{1} << 30), static_cast<off_t>(offset));
@@ -101,6 +173,26 @@ int write_whole_at(int fd, std::string_view bytes, uint64_t offset) {
     offset += static_cast<uint64_t>(w);
   }
   return 0;
+}
+
+}  // namespace
+
+int write_whole(int fd, std::string_view bytes) {
+  size_t part = 0;
+  if (int err = injected(FileFault::Write, &part)) {
+    (void)write_all(fd, bytes.substr(0, std::min(part, bytes.size())));
+    return err;
+  }
+  return write_all(fd, bytes);
+}
+
+int write_whole_at(int fd, std::string_view bytes, uint64_t offset) {
+  size_t part = 0;
+  if (int err = injected(FileFault::Write, &part)) {
+    (void)write_all_at(fd, bytes.substr(0, std::min(part, bytes.size())), offset);
+    return err;
+  }
+  return write_all_at(fd, bytes, offset);
 }
 
 int sync_file(int fd) {
@@ -119,10 +211,19 @@ void sync_folder_of(const std::string& path) {
 }
 
 Status replace_file(const std::string& path, const FileWriter& write, const std::string& operation) {
-  std::string temp;
-  const int fd = create_temp(path, temp);
-  if (fd < 0) return make_os_error(ErrorKind::Create, operation, path, "create", errno);
-  Status s = finish_replacement(fd, temp, path, write, operation);
+  TempFile temp;
+  const int fd = create_temp(path, temp.name);
+  if (fd < 0) {
+    temp.name.clear();
+    return make_os_error(ErrorKind::Create, operation, path, "create", errno);
+  }
+  Status s;
+  try {
+    s = finish_replacement(fd, temp, path, write, operation);
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
   if (::close(fd) != 0 && s.ok()) return make_os_error(ErrorKind::Write, operation, path, "close", errno);
   return s;
 }
@@ -131,27 +232,27 @@ Result<ExclusiveFile> replace_held_file(const std::string& path, const FileWrite
                                         const std::string& operation) {
   // Held until the new file has the name: nobody else can replace it
   // meanwhile. A name that holds no file that could be opened (none, a
-  // folder) is left to the rename to report.
+  // folder, a FIFO) is left to the rename to replace or report.
   ExclusiveFile old;
   if (auto held = ExclusiveFile::open(path, ExclusiveFile::Mode::ReadOnly, operation)) {
     old = std::move(*held);
   } else if (held.error().kind == ErrorKind::InUse || held.error().kind == ErrorKind::Lock) {
     return held.error();
   }
-  std::string temp;
-  const int fd = create_temp(path, temp);
-  if (fd < 0) return make_os_error(ErrorKind::Create, operation, path, "create", errno);
-  auto fresh = ExclusiveFile::adopt(fd, path, ExclusiveFile::Mode::ReadWrite, operation);
-  if (!fresh) {
-    ::unlink(temp.c_str());
-    return fresh.error();
+  TempFile temp;
+  const int fd = create_temp(path, temp.name);
+  if (fd < 0) {
+    temp.name.clear();
+    return make_os_error(ErrorKind::Create, operation, path, "create", errno);
   }
+  auto fresh = ExclusiveFile::adopt(fd, path, ExclusiveFile::Mode::ReadWrite, operation);
+  if (!fresh) return fresh.error();
   if (Status s = finish_replacement(fresh->fd(), temp, path, write, operation); !s) return s.error();
   return fresh;
 }
 
-void inject_file_fault(FileFault fault, int err, int count, int skip) {
-  g_faults[static_cast<int>(fault)] = PendingFault{err, count, skip};
+void inject_file_fault(FileFault fault, int err, int count, int skip, size_t written) {
+  g_faults[static_cast<int>(fault)] = PendingFault{err, count, skip, written};
 }
 
 void clear_file_faults() {

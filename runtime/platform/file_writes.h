@@ -32,9 +32,13 @@ using FileWriter = std::function<Status(int fd)>;
 // Replaces the file at `path` whole: `write` fills a new file created beside
 // it (its own fresh name, never following a symbolic link), which is synced
 // and then renamed over `path` (a link named `path` is itself replaced), and
-// the folder is synced. On any failure the temporary file is removed and
-// `path` is left as it was. Errors: Create (the file cannot be made or put
-// in place) and Write (writing or syncing), each with errno, or write's own.
+// the folder is synced. On any failure, an exception thrown by `write`
+// included, the temporary file is removed and `path` is left as it was.
+// Temporary files of `path` that a run killed meanwhile left behind
+// ("<name>.<pid>-<hex>.tmp" of a process that no longer runs, held by
+// nobody, never a link) are removed first. Errors: Create (the file cannot
+// be made or put in place) and Write (writing or syncing), each with errno,
+// or write's own.
 Status replace_file(const std::string& path, const FileWriter& write, const std::string& operation);
 
 // As replace_file, for files that programs hold exclusively while they use
@@ -45,9 +49,10 @@ Status replace_file(const std::string& path, const FileWriter& write, const std:
 Result<ExclusiveFile> replace_held_file(const std::string& path, const FileWriter& write, const std::string& operation);
 
 // For tests: makes write_whole / write_whole_at (Write) or sync_file (Sync)
-// fail with `err`, `count` times, after `skip` calls that succeed.
+// fail with `err`, `count` times, after `skip` calls that succeed; a failing
+// write writes its first `written` bytes first (a write cut short).
 enum class FileFault { Write, Sync };
-void inject_file_fault(FileFault fault, int err, int count = 1, int skip = 0);
+void inject_file_fault(FileFault fault, int err, int count = 1, int skip = 0, size_t written = 0);
 void clear_file_faults();
 
 }  // namespace lb::platform

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
+#include <new>
 
+#include "tests/support/other_process_lock.h"
 #include "tests/support/scratch_dir.h"
 
 namespace lb::platform {
@@ -83,6 +86,64 @@ TEST_F(FileWrites, ReplaceHeldFileRefusesAFileInUseAndHoldsTheNewOne) {
   auto other = ExclusiveFile::open(path, ExclusiveFile::Mode::ReadWrite, "USE");
   ASSERT_FALSE(other.ok());
   EXPECT_EQ(other.error().kind, ErrorKind::InUse);
+}
+
+// A writer that throws (out of memory while an index is built) leaves no
+// temporary file, and the file keeps its bytes.
+TEST_F(FileWrites, AWriterThatThrowsLeavesNoTemporaryFile) {
+  const FileWriter throws = [](int) -> Status { throw std::bad_alloc(); };
+  dir_.write("compi.ntx", "old");
+  EXPECT_THROW((void)replace_file(dir_.file("compi.ntx"), throws, "SAVE"), std::bad_alloc);
+  EXPECT_THROW((void)replace_held_file(dir_.file("compi.ntx"), throws, "DBCREATEINDEX"), std::bad_alloc);
+  EXPECT_EQ(entries(dir_.path()), 1u) << "temporary file left behind";
+  EXPECT_EQ(dir_.read("compi.ntx"), "old");
+}
+
+// A process id that no longer runs: a child's, once it has ended.
+pid_t ended_process() {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(0);
+  ::waitpid(pid, nullptr, 0);
+  return pid;
+}
+
+// The next replace of a file removes the temporary files of its name that a
+// killed run left, and only those: not one of a running process, not one
+// another process holds, not a link, not a name of another pattern or file.
+TEST_F(FileWrites, AReplaceRemovesTheStaleTemporaryFilesOfItsName) {
+  const std::string dead = std::to_string(ended_process());
+  const std::string live = std::to_string(::getppid());
+  dir_.write("target", "kept");
+  struct Case {
+    std::string name;
+    bool removed;
+  };
+  const Case cases[] = {
+      {"compi.ntx." + dead + "-0123abcd.tmp", true},   {"compi.ntx." + live + "-0123abcd.tmp", false},
+      {"compi.ntx." + dead + "-00000001.tmp", false},  // held by another process, below
+      {"compi.ntx." + dead + "-0badf00d.tmp", false},  // a link, below
+      {"compi.ntx." + dead + "-0123abc.tmp", false},   {"compi.ntx." + dead + "-0123ABCD.tmp", false},
+      {"compi.ntx.0" + dead + "-0123abcd.tmp", false}, {"compi.ntx." + dead + "-0123abcd.tmpx", false},
+      {"compi.ntx." + dead + "-0123abcd", false},      {"indice.ntx." + dead + "-0123abcd.tmp", false},
+      {"xcompi.ntx." + dead + "-0123abcd.tmp", false},
+  };
+  for (const Case& c : cases) {
+    if (c.name.find("0badf00d") != std::string::npos) {
+      ASSERT_EQ(::symlink("target", dir_.file(c.name).c_str()), 0);
+    } else {
+      dir_.write(c.name, "left by a killed run");
+    }
+  }
+  lb::testing::OtherProcessHolding holder(dir_.file(cases[2].name), lb::testing::LockKind::Flock);
+  ASSERT_TRUE(holder.held());
+  auto replaced = replace_held_file(dir_.file("compi.ntx"), writes("index"), "DBCREATEINDEX");
+  ASSERT_TRUE(replaced.ok()) << replaced.error().message();
+  for (const Case& c : cases) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(dir_.file(c.name).c_str(), &st) != 0, c.removed) << c.name;
+  }
+  EXPECT_EQ(dir_.read("target"), "kept");
+  EXPECT_EQ(dir_.read("compi.ntx"), "index");
 }
 
 TEST_F(FileWrites, WriteWholeWritesEverythingAtTheOffset) {

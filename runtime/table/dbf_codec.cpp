@@ -156,6 +156,7 @@ Result<Layout> decode_layout(std::string_view image, uint64_t file_size, const s
   if (whole < L.record_count)
     return bad("table truncated: header says " + std::to_string(L.record_count) + " records, file holds " +
                std::to_string(whole));
+  L.records_beyond_count = static_cast<uint32_t>(std::min<uint64_t>(whole - L.record_count, 0xFFFFFFFFu));
   const uint64_t end = H + L.record_count * R;
   if (file_size == end) {
     L.warnings.push_back("end-of-file mark missing");
@@ -239,13 +240,6 @@ bool parse_number(std::string_view s, double& out) {
   }
   while (p != end && *p == ' ') ++p;
   if (p == end) {
-    out = 0;
-    return true;
-  }
-  if (*p == '*') {
-    while (p != end && *p == '*') ++p;
-    while (p != end && *p == ' ') ++p;
-    if (p != end) return false;
     out = 0;
     return true;
   }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,10 +31,11 @@ inline constexpr int kMaxCharacterWidth = 254;
 // What the header of a table says, after checking.
 struct Layout {
   uint8_t version = kVersion;
-  int year = 0, month = 0, day = 0;  // last update as stored (year byte + 1900)
-  uint32_t record_count = 0;         // N
-  uint32_t header_length = 0;        // H: offset of record 1
-  uint32_t record_length = 0;        // R: 1 + sum of field widths
+  int year = 0, month = 0, day = 0;   // last update as stored (year byte + 1900)
+  uint32_t record_count = 0;          // N
+  uint32_t header_length = 0;         // H: offset of record 1
+  uint32_t record_length = 0;         // R: 1 + sum of field widths
+  uint32_t records_beyond_count = 0;  // whole records the file holds after the N counted
   std::vector<DbfField> fields;
   std::vector<std::string> warnings;  // tolerated oddities, one line each
 };
@@ -56,9 +58,18 @@ std::string encode_header(const std::vector<DbfField>& fields, uint32_t record_c
 Status check_fields(std::vector<DbfField>& fields, const std::string& file);
 
 // Reads a numeric field's text: blanks, then an optional '-', digits, an
-// optional point and digits, then blanks. All blanks or all '*' read as 0.
-// False for any other text (letters, two points, embedded blanks...).
+// optional point and digits, then blanks. All blanks read as 0. False for
+// any other text: letters, two points, embedded blanks, and the asterisks
+// of a value that did not fit the field, which hold no number either. The
+// one rule of every reader of numeric fields.
 bool parse_number(std::string_view text, double& out);
+
+// The same as a value: nothing when the text holds no number.
+inline std::optional<double> number_in_field(std::string_view text) {
+  double v = 0;
+  if (!parse_number(text, v)) return std::nullopt;
+  return v;
+}
 
 // The value of a field from its stored bytes (`bytes.size()` == width):
 // C the bytes as stored (trailing blanks kept), N a Number with the field's

@@ -149,7 +149,8 @@ TEST(DbfNumber, ParsesStoredNumericText) {
       {"150.5   ", true, 150.5},
       {"  .5", true, 0.5},
       {"      ", true, 0.0},
-      {"******", true, 0.0},
+      {"******", false, 0},  // a value that did not fit: no number
+      {"  ****", false, 0},
       {"0.10", true, 0.1},
       {"12345678901.99", true, 12345678901.99},
       {"1234567890123456.78", true, 1234567890123456.78},
@@ -210,13 +211,12 @@ TEST(DbfNumber, ValuesAreTheNearestDoubles) {
 
 enum class Reading { kZero, kNumber, kRefused };
 
-// The reading rule stated on its own: blanks around either asterisks (or
-// nothing), or an optional '-' and digits with at most one point.
+// The reading rule stated on its own: blanks around nothing, or around an
+// optional '-' and digits with at most one point.
 Reading reading_rule(const std::string& text) {
   const size_t first = text.find_first_not_of(' ');
   if (first == std::string::npos) return Reading::kZero;
   std::string core = text.substr(first, text.find_last_not_of(' ') - first + 1);
-  if (core.find_first_not_of('*') == std::string::npos) return Reading::kZero;
   if (core[0] == '-') core.erase(0, 1);
   if (std::count(core.begin(), core.end(), '.') > 1 || core.find_first_not_of("0123456789.") != std::string::npos ||
       core.find_first_of("0123456789") == std::string::npos)

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <utility>
 
 #include "runtime/core/ascii.h"
@@ -62,6 +63,7 @@ DbfTable& DbfTable::operator=(DbfTable&& o) noexcept {
   fields_ = std::move(o.fields_);
   warnings_ = std::move(o.warnings_);
   count_ = std::exchange(o.count_, 0);
+  beyond_count_ = std::exchange(o.beyond_count_, 0);
   disk_count_ = std::exchange(o.disk_count_, 0);
   header_length_ = std::exchange(o.header_length_, 0);
   record_length_ = std::exchange(o.record_length_, 0);
@@ -70,10 +72,19 @@ DbfTable& DbfTable::operator=(DbfTable&& o) noexcept {
   unsynced_ = std::exchange(o.unsynced_, Span{});
   stamp_ = std::exchange(o.stamp_, false);
   changed_ = std::exchange(o.changed_, false);
+  appended_ = std::exchange(o.appended_, false);
   file_size_ = std::exchange(o.file_size_, 0);
   file_mtime_ns_ = std::exchange(o.file_mtime_ns_, 0);
   lost_ = std::exchange(o.lost_, std::nullopt);
   return *this;
+}
+
+namespace {
+std::function<void(const std::string&)> g_after_read;
+}  // namespace
+
+void set_after_read_hook(std::function<void(const std::string& path)> hook) {
+  g_after_read = std::move(hook);
 }
 
 Result<DbfTable> DbfTable::open(const std::string& path, const std::string& operation) {
@@ -81,24 +92,38 @@ Result<DbfTable> DbfTable::open(const std::string& path, const std::string& oper
   if (!f) return f.error();
   DbfTable t;
   t.file_ = std::move(*f);
+  // The state of the file before the read is the one recorded, and it must
+  // still hold after the read: otherwise another program wrote meanwhile and
+  // the file is read again, so that what was read is what the file holds,
+  // and nothing it added is ever cut away as this table's own.
+  constexpr int kReads = 3;
   struct stat st {};
-  if (fstat(t.file_.fd(), &st) != 0) return make_os_error(ErrorKind::Read, operation, path, "stat", errno);
-  const auto size = static_cast<uint64_t>(st.st_size);
-  if (size < dbf::kHeaderSize) return dbf::decode_layout({}, size, path, operation).error();
-  if (!t.image_.resize(static_cast<size_t>(size)))
-    return make_os_error(ErrorKind::Read, operation, path, "no memory for the table", ENOMEM);
-  const int64_t read = t.image_.read_from(t.file_.fd());
-  if (read < 0) return make_os_error(ErrorKind::Read, operation, path, "read", static_cast<int>(-read));
-  const auto got = static_cast<size_t>(read);  // shorter when the file shrank meanwhile: checked below as it now is
-  (void)t.image_.resize(got);
+  for (int attempt = 1;; ++attempt) {
+    if (fstat(t.file_.fd(), &st) != 0) return make_os_error(ErrorKind::Read, operation, path, "stat", errno);
+    const auto size = static_cast<uint64_t>(st.st_size);
+    if (size < dbf::kHeaderSize) return dbf::decode_layout({}, size, path, operation).error();
+    if (!t.image_.resize(static_cast<size_t>(size)))
+      return make_os_error(ErrorKind::Read, operation, path, "no memory for the table", ENOMEM);
+    const int64_t read = t.image_.read_from(t.file_.fd());
+    if (read < 0) return make_os_error(ErrorKind::Read, operation, path, "read", static_cast<int>(-read));
+    if (g_after_read) g_after_read(path);
+    struct stat after {};
+    if (fstat(t.file_.fd(), &after) != 0) return make_os_error(ErrorKind::Read, operation, path, "stat", errno);
+    if (static_cast<uint64_t>(read) == size && after.st_size == st.st_size && mtime_ns(after) == mtime_ns(st)) break;
+    if (attempt == kReads)
+      return make_os_error(ErrorKind::Read, operation, path, "another program is changing the file", 0);
+  }
+  const size_t got = t.image_.size();
   auto layout = dbf::decode_layout(std::string_view(t.image_.data(), got), got, path, operation);
   if (!layout) return layout.error();
   t.fields_ = std::move(layout->fields);
   t.warnings_ = std::move(layout->warnings);
   t.count_ = t.disk_count_ = layout->record_count;
+  t.beyond_count_ = layout->records_beyond_count;
   t.header_length_ = layout->header_length;
   t.record_length_ = layout->record_length;
-  t.note_file_state();
+  t.file_size_ = static_cast<uint64_t>(st.st_size);
+  t.file_mtime_ns_ = mtime_ns(st);
   return t;
 }
 
@@ -183,7 +208,10 @@ Status DbfTable::write_bytes(uint64_t offset, const char* bytes, size_t size) {
 }
 
 Status DbfTable::write_waiting() {
-  if (waiting_.empty() && file_size_ <= image_.size()) return {};
+  // Bytes beyond the count, tolerated at open, give way only to records this
+  // table appended over them: then the file ends where the image does.
+  const bool cut = appended_ && file_size_ > image_.size();
+  if (waiting_.empty() && !cut) return {};
   if (Status s = check_file(); !s) return s;
   if (!waiting_.empty()) {
     Status s = write_bytes(waiting_.lo, image_.data() + waiting_.lo, static_cast<size_t>(waiting_.hi - waiting_.lo));
@@ -191,8 +219,7 @@ Status DbfTable::write_waiting() {
     unsynced_.add(waiting_);
     waiting_ = Span{};
   }
-  // Bytes beyond the old count, tolerated at open, end at the first append.
-  if (file_size_ > image_.size() && ftruncate(file_.fd(), static_cast<off_t>(image_.size())) != 0) {
+  if (cut && ftruncate(file_.fd(), static_cast<off_t>(image_.size())) != 0) {
     note_file_state();
     return write_error(writing_, file_.path(), "truncate", errno);
   }
@@ -273,7 +300,7 @@ Result<uint32_t> DbfTable::append_records(std::string_view rows, uint32_t count)
   waiting_.add(at, end);
   const uint32_t first = count_ + 1;
   count_ += count;
-  changed_ = stamp_ = true;
+  changed_ = stamp_ = appended_ = true;
   return first;
 }
 
@@ -327,7 +354,13 @@ Status DbfTable::make_durable(const std::tm& today) {
     put_u32(stamp + 3, count_);
     const size_t size = count_ != disk_count_ ? sizeof stamp : 3;
     if (Status s = check_file(); !s) return s;
-    if (Status s = write_bytes(1, stamp, size); !s) return s;
+    if (Status s = write_bytes(1, stamp, size); !s) {
+      // Part of the stamp may be on the disk: the header as the file now
+      // holds it is this table's own, not another program's change. The
+      // next commit stamps it whole.
+      (void)pread(file_.fd(), image_.data() + 1, size, 1);
+      return s;
+    }
     std::memcpy(image_.data() + 1, stamp, size);
     unsynced_.add(1, 1 + size);
     note_file_state();
@@ -342,7 +375,7 @@ void DbfTable::release() {
   image_.clear();
   file_.close();
   waiting_ = unsynced_ = Span{};
-  stamp_ = changed_ = false;
+  stamp_ = changed_ = appended_ = false;
   lost_.reset();
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +35,10 @@ class DbfTable {
   // has the file; Open (errno) when it cannot be opened; Corrupt, naming the
   // file and the defect, for a damaged or foreign table. Only the first N
   // records (the header's count) are ever seen.
+  // The file's state (size, modification time) is taken before the read
+  // and checked after it: a file another program changed meanwhile is read
+  // again (Read error when it keeps changing), so that nothing it wrote is
+  // taken for this table's own.
   static Result<DbfTable> open(const std::string& path, const std::string& operation = "DBUSEAREA");
 
   // Creates (replacing) a table with `fields` (offsets filled in) and no
@@ -52,6 +57,9 @@ class DbfTable {
   uint32_t header_length() const { return header_length_; }
   // Oddities tolerated at open (missing end mark, data beyond the count...).
   const std::vector<std::string>& warnings() const { return warnings_; }
+  // Whole records the file held after the header's count when it was
+  // opened: never read, never written (until an append takes their place).
+  uint32_t records_beyond_count() const { return beyond_count_; }
 
   // Record access; `recno` must be 1..record_count(). Views stay valid until
   // the next append or close.
@@ -67,14 +75,14 @@ class DbfTable {
   // The typed value of a field (see dbf::decode_value); Corrupt for an
   // unreadable numeric or date text, Argument for a record outside the table.
   Result<Value> get(uint32_t recno, int field) const;
-  // A numeric field as a plain double, for scans: 0 when unreadable.
+  // A numeric field as a plain double, for scans: 0 when it holds no number.
   double number(uint32_t recno, int field) const {
     double v = 0;
     return dbf::parse_number(field_bytes(recno, field), v) ? v : 0;
   }
-  // The same, telling a field that holds no number (letters, two points...)
-  // from one that holds 0: false, with `out` 0, for the first. Blanks and
-  // all '*' read as 0 and true.
+  // The same, telling a field that holds no number (letters, two points, the
+  // asterisks of a value that did not fit; see dbf::parse_number) from one
+  // that holds 0: false, with `out` 0, for the first. Blanks read as 0.
   bool read_number(uint32_t recno, int field, double& out) const {
     out = 0;
     if (dbf::parse_number(field_bytes(recno, field), out)) return true;
@@ -119,6 +127,36 @@ class DbfTable {
   Status close();  // with today's local date
 
  private:
+  // The batching state, as it stands between any two calls (every public
+  // call leaves it so, on success and on failure alike):
+  // - image_ holds the file as it is to be; its header bytes
+  //   [0, header_length_) are the ones the file holds (check_file compares
+  //   them), also after a failed or partial stamp, which reads back what it
+  //   left.
+  // - waiting_ covers every byte changed in memory and not yet written, and
+  //   only record bytes and the end mark (never the header). Changes enter
+  //   it only after make_room, which writes it out first when the span would
+  //   grow beyond kBatchBytes, so it spans at most kBatchBytes or one
+  //   change (more only after a failed sync, below).
+  // - unsynced_ covers the bytes written since the last successful sync;
+  //   a failed sync puts its record bytes back into waiting_ and sets
+  //   stamp_, so that nothing written may be lost unseen.
+  // - file_size_ and file_mtime_ns_ are the file's state after this table's
+  //   last write (at open: from before the read, checked after it); every
+  //   write is preceded by check_file against them, and followed by
+  //   note_file_state, a failed or partial write included.
+  // - disk_count_ <= count_, and disk_count_ is the count the header on the
+  //   disk holds, synced; they differ only after appends not yet committed.
+  // - appended_: records were appended since open; only then may the file
+  //   be cut to the image's length (bytes beyond the old count gave way to
+  //   them); bytes beyond the count are otherwise never touched.
+  // - stamp_: a change not yet covered by a synced header stamp.
+  // - lost_: once set, nothing is written any more; waiting_ stays as it is.
+  // write_out / write_waiting leave waiting_ empty once its bytes are
+  // written and as it was when the write fails; make_durable, on success,
+  // leaves waiting_ and unsynced_ empty, stamp_ false and disk_count_ ==
+  // count_.
+
   // Bytes changed in memory and not yet written that make a batch: writing
   // them in one call keeps a rewrite of every record cheap.
   static constexpr uint64_t kBatchBytes = uint64_t{4} << 20;
@@ -163,8 +201,9 @@ class DbfTable {
   const char* writing_ = "REPLACE";  // the writing operation under way, for its errors
   std::vector<DbfField> fields_;
   std::vector<std::string> warnings_;
-  uint32_t count_ = 0;       // records, appended ones included
-  uint32_t disk_count_ = 0;  // the count the header holds on the disk, synced
+  uint32_t count_ = 0;         // records, appended ones included
+  uint32_t disk_count_ = 0;    // the count the header holds on the disk, synced
+  uint32_t beyond_count_ = 0;  // whole records after the count at open
   uint32_t header_length_ = 0;
   uint32_t record_length_ = 0;
   // The file's bytes as they are to be: header, records, end mark.
@@ -173,6 +212,7 @@ class DbfTable {
   Span unsynced_;       // written since the last successful sync
   bool stamp_ = false;  // a change since the header was last stamped
   bool changed_ = false;
+  bool appended_ = false;  // records appended since open
   // The file as this table last left it.
   uint64_t file_size_ = 0;
   int64_t file_mtime_ns_ = 0;
@@ -180,5 +220,9 @@ class DbfTable {
   // write is refused with it.
   std::optional<Error> lost_;
 };
+
+// For tests: `hook` runs inside DbfTable::open right after the file is read,
+// as another program writing meanwhile would (empty: none).
+void set_after_read_hook(std::function<void(const std::string& path)> hook);
 
 }  // namespace lb::table

@@ -55,7 +55,10 @@ class TableFaults : public ::testing::Test {
     dir_.write("DA12305.DBF", lines(4));
     path_ = dir_.file("DA12305.DBF");
   }
-  void TearDown() override { platform::clear_file_faults(); }
+  void TearDown() override {
+    platform::clear_file_faults();
+    set_after_read_hook({});
+  }
   ScratchDir dir_;
   std::string path_;
   const std::tm today_ = [] {
@@ -202,7 +205,87 @@ TEST_F(TableFaults, AnAppendCutBetweenTheRecordsAndTheCountStillOpens) {
   auto t = DbfTable::open(path_);
   ASSERT_TRUE(t) << t.error().message();
   EXPECT_EQ(t->record_count(), 4u);
+  EXPECT_EQ(t->records_beyond_count(), 3u);
   EXPECT_FALSE(t->warnings().empty());
+}
+
+// Another program appends while the table is being read: the file is read
+// again, and what it added is still there after a commit of our own change.
+// A file that changes at every read is refused, with Retry.
+TEST_F(TableFaults, AnAppendByAnotherProgramDuringTheOpenIsNeverCutAway) {
+  const std::string theirs(460, 'x');
+  auto append_theirs = [&](const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, theirs.data(), theirs.size()), static_cast<ssize_t>(theirs.size()));
+    ::close(fd);
+  };
+  int reads = 0;
+  set_after_read_hook([&](const std::string& path) {
+    if (reads++ == 0) append_theirs(path);
+  });
+  auto t = DbfTable::open(path_);
+  set_after_read_hook({});
+  ASSERT_TRUE(t) << t.error().message();
+  EXPECT_EQ(reads, 2) << "not read again";
+  ASSERT_TRUE(t->put(2, 5, Number{99, 14, 2}));
+  ASSERT_TRUE(t->commit(today_));
+  ASSERT_TRUE(t->close(today_));
+  const std::string after = read_file(path_);
+  ASSERT_EQ(after.size(), lines(4).size() + theirs.size()) << "the other program's bytes were cut";
+  EXPECT_EQ(after.substr(lines(4).size()), theirs);
+
+  set_after_read_hook([&](const std::string& path) { append_theirs(path); });
+  auto changing = DbfTable::open(path_);
+  set_after_read_hook({});
+  ASSERT_FALSE(changing);
+  EXPECT_EQ(changing.error().kind, ErrorKind::Read);
+  EXPECT_TRUE(changing.error().can_retry);
+  EXPECT_NE(changing.error().detail.find("changing"), std::string::npos) << changing.error().detail;
+}
+
+// A header stamp cut short (one byte of the date on the disk): the header
+// as it now is stays this table's own, and the next commit stamps it whole
+// instead of taking it for another program's change.
+TEST_F(TableFaults, APartlyWrittenStampIsTheTablesOwn) {
+  auto t = DbfTable::open(path_);
+  ASSERT_TRUE(t);
+  ASSERT_TRUE(t->put(1, 5, Number{7, 14, 2}));
+  platform::inject_file_fault(platform::FileFault::Write, EIO, 1, 1, 1);  // the records, then one byte of the stamp
+  ASSERT_FALSE(t->commit(today_));
+  EXPECT_EQ(read_file(path_)[1], static_cast<char>(today_.tm_year)) << "the stamp was not cut short";
+  EXPECT_EQ(read_file(path_)[2], '\x01');
+  platform::clear_file_faults();
+  const Status again = t->commit(today_);
+  ASSERT_TRUE(again) << again.error().message();
+  const std::string after = read_file(path_);
+  EXPECT_EQ(after.substr(1, 3), std::string({static_cast<char>(126), 12, 20}));
+  ASSERT_TRUE(t->close(today_));
+}
+
+// A header counting fewer records than the file holds: only the counted
+// records are read, the whole ones beyond are counted, and writing a
+// counted record changes nothing else in the file.
+TEST_F(TableFaults, RecordsBeyondTheCountAreToldAndLeftAlone) {
+  for (uint8_t count : {3, 0}) {
+    SCOPED_TRACE(static_cast<int>(count));
+    std::string bytes = lines(4);
+    bytes[4] = static_cast<char>(count);
+    dir_.write("DA12305.DBF", bytes);
+    auto t = DbfTable::open(path_);
+    ASSERT_TRUE(t) << t.error().message();
+    EXPECT_EQ(t->record_count(), count);
+    EXPECT_EQ(t->records_beyond_count(), 4u - count);
+    if (count > 0) {
+      ASSERT_TRUE(t->put(1, 5, Number{99, 14, 2}));
+    }
+    ASSERT_TRUE(t->close(today_));
+    const std::string after = read_file(path_);
+    ASSERT_EQ(after.size(), bytes.size());
+    EXPECT_EQ(after.substr(4, 4), bytes.substr(4, 4)) << "the count was changed";
+    const size_t first_beyond = 321 + count * size_t{64};
+    EXPECT_EQ(after.substr(first_beyond), bytes.substr(first_beyond)) << "the records beyond the count changed";
+  }
 }
 
 }  // namespace

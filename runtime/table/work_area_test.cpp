@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -508,6 +510,52 @@ TEST_F(WorkAreaTest, OpenFailuresAreErrorsButAHeldFileIsNeterr) {
   ASSERT_TRUE(area_.use("DA12305.DBF", dir_.path()));
   EXPECT_FALSE(area_.neterr());
   EXPECT_EQ(area_.index_count(), 0u);
+}
+
+// Runs `op` in a child process: true when it returned true within ten
+// seconds (an open that waits on a FIFO never returns).
+template <class Op>
+bool returns_in_time(Op op) {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(op() ? 0 : 1);
+  for (int i = 0; i < 1000; ++i) {
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    ::usleep(10000);
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  return false;
+}
+
+// Tables and indexes are written: a link under their name is refused (the
+// file it names keeps its bytes), and a FIFO never holds an open: an index
+// built under its name replaces it, one to be opened is refused.
+TEST_F(WorkAreaTest, WorkingFilesAreNeverOpenedThroughALinkNorWaitedOn) {
+  dir_.write("other.dbf", two_budgets());
+  ASSERT_EQ(::symlink("other.dbf", dir_.file("DB20412.DBF").c_str()), 0);
+  const Status linked = area_.use("DB20412.DBF", dir_.path());
+  ASSERT_FALSE(linked);
+  EXPECT_EQ(linked.error().kind, ErrorKind::Open);
+  EXPECT_NE(linked.error().detail.find("symbolic link"), std::string::npos) << linked.error().detail;
+  const auto made =
+      DbfTable::create(dir_.file("DB20412.DBF"), {{"ORCAMENTO", FieldType::Character, 4, 0, 0}}, std::tm{});
+  EXPECT_FALSE(made) << "a table was created through the link";
+  EXPECT_EQ(read_file(dir_.file("other.dbf")), two_budgets());
+
+  ASSERT_EQ(::mkfifo(dir_.file("compi.ntx").c_str(), 0644), 0);
+  ASSERT_EQ(::mkfifo(dir_.file("indice.ntx").c_str(), 0644), 0);
+  EXPECT_TRUE(returns_in_time([&] {
+    return area_.use("da12305.dbf", dir_.path()).ok() && area_.create_index("compi", "composicao", dir_.path()).ok();
+  }));
+  struct stat st {};
+  ASSERT_EQ(::lstat(dir_.file("compi.ntx").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode)) << "the FIFO was not replaced by the index";
+  EXPECT_TRUE(returns_in_time([&] {
+    if (!area_.use("da12305.dbf", dir_.path()).ok()) return false;
+    const Status added = area_.order_list_add("indice", dir_.path());
+    return !added.ok() && added.error().detail.find("not a regular file") != std::string::npos;
+  }));
 }
 
 TEST(Workspace, AreasAreSelectedByNumberAndClosedTogether) {

@@ -1,11 +1,14 @@
 // Faults met by the real program in a real terminal: signals while the
 // listing is written, a terminal resized during each operation or smaller
 // than 80x25, a read-only folder, the proposal held by another process, a
-// damaged proposal, a damaged colour file and a full disk under the listing.
-// Each ends with a clear message or a clean end, and no file damaged.
+// damaged proposal, a header counting fewer records than the file holds, a
+// damaged colour file, a link or a FIFO under a working file's name and a
+// full disk under the listing. Each ends with a clear message or a clean end,
+// and no file damaged.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -250,6 +253,29 @@ TEST(FaultEndToEnd, DamagedProposal) {
   }
 }
 
+// A header that counts one record fewer than the file holds: the preview
+// tells so on row 20, then shows the totals of the counted records; the file
+// is not changed.
+TEST(FaultEndToEnd, RecordsBeyondTheHeaderCount) {
+  if (!can_run()) GTEST_SKIP() << "tmux or the program is missing";
+  testing::ScratchDir dir;
+  ASSERT_TRUE(testing::fill_demo_folder(dir));
+  std::string bytes = dir.read("DB20412.DBF");
+  ASSERT_EQ(static_cast<uint8_t>(bytes[4]), 240);
+  bytes[4] = static_cast<char>(239);
+  dir.write("DB20412.DBF", bytes);
+  Journey j(kXterm, dir.path());
+  ASSERT_TRUE(j.wait_for("ENTRADA DE PRECO NO ORCAMENTO")) << j.dump();
+  ASSERT_TRUE(j.ask_proposal("P", "B20412")) << j.dump();
+  ASSERT_TRUE(j.wait_for("DB20412.DBF: 1 registro(s) alem dos 239 do cabecalho nao lido(s)")) << j.dump();
+  j.keys({"Enter"});
+  ASSERT_TRUE(j.wait_for("Total Geral")) << j.dump();
+  j.keys({"Enter"});
+  ASSERT_TRUE(j.wait_for("MENSAGEM:")) << j.dump();
+  EXPECT_EQ(j.leave(), 0) << j.dump();
+  EXPECT_EQ(dir.read("DB20412.DBF"), bytes) << "the file was changed";
+}
+
 // A damaged colour file is restored as far as it goes and never rewritten.
 TEST(FaultEndToEnd, DamagedColourFile) {
   if (!can_run()) GTEST_SKIP() << "tmux or the program is missing";
@@ -368,6 +394,65 @@ TEST(FaultEndToEnd, DiskFullWhileTheListingIsWritten) {
   const auto walk = interop::run_command({interop::system_python(), interop::shared_tool("ntx_walk.py"),
                                           obra + "/indice.ntx", "--dbf", obra + "/DP00001.DBF"});
   EXPECT_EQ(walk.status, 0) << "the report's index is not sound";
+}
+
+// A symbolic link or a FIFO under the print file's name, and a FIFO under
+// the report's index: nothing waits, nothing is written through the link
+// (the proposal it names keeps its bytes), the link is told on row 20, and
+// the program goes on. The index built there also removes the temporary
+// index file a killed run left.
+TEST(FaultEndToEnd, ALinkOrAFifoUnderAWorkingFileName) {
+  if (!can_run()) GTEST_SKIP() << "tmux or the program is missing";
+  struct Case {
+    const char* name;
+    const char* file;  // made a link to the proposal, or a FIFO
+    bool link;
+    const char* option;  // R: the listing, P: the preview
+  };
+  const Case kCases[] = {
+      {"print file linked to the proposal", "relat1.TXT", true, "R"},
+      {"print file a FIFO", "relat1.TXT", false, "R"},
+      {"report index a FIFO", "indice.ntx", false, "P"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    testing::ScratchDir dir;
+    testing::FakeOpener opener;
+    ASSERT_TRUE(testing::fill_demo_folder(dir));
+    const std::string proposal = dir.read("DB20412.DBF");
+    const std::string path = dir.file(c.file);
+    ASSERT_EQ(c.link ? ::symlink("DB20412.DBF", path.c_str()) : ::mkfifo(path.c_str(), 0644), 0);
+    const pid_t killed = ::fork();
+    if (killed == 0) ::_exit(0);
+    ::waitpid(killed, nullptr, 0);
+    const std::string stale = "indice.ntx." + std::to_string(killed) + "-5eed0f1e.tmp";
+    dir.write(stale, "half an index");
+    Journey j(kXterm, dir.path(), "", opener.dir.path());
+    ASSERT_TRUE(j.wait_for("ENTRADA DE PRECO NO ORCAMENTO")) << j.dump();
+    ASSERT_TRUE(j.ask_proposal(c.option, "B20412")) << j.dump();
+    if (std::string(c.option) == "P") {
+      ASSERT_TRUE(j.wait_for("Total Geral")) << "the preview waits on the FIFO\n" << j.dump();
+      j.keys({"Enter"});
+    } else {
+      ASSERT_TRUE(j.wait_for("Imprime <S> p/continuar...")) << j.dump();
+      j.type("S");
+      ASSERT_TRUE(j.wait_for("Default")) << "no alert about the print file\n" << j.dump();
+      EXPECT_TRUE(j.wait_for("relat1.TXT", 1)) << j.dump();
+      j.type("D");
+      if (c.link) {
+        ASSERT_TRUE(j.wait_for("relat1.TXT e um link para outro arquivo: a listagem nao foi gravada")) << j.dump();
+        j.keys({"Enter"});
+      }
+    }
+    ASSERT_TRUE(j.wait_for("MENSAGEM:")) << j.dump();
+    EXPECT_EQ(j.leave(), 0) << j.dump();
+    EXPECT_EQ(dir.read("DB20412.DBF"), proposal) << "the proposal was written";
+    EXPECT_FALSE(interop::path_exists(opener.dir.file("args"))) << "a document was handed over";
+    struct stat st {};
+    ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+    EXPECT_EQ(S_ISLNK(st.st_mode), c.link) << "the link was not left as it was";
+    EXPECT_FALSE(dir.exists(stale)) << "the killed run's temporary index is still there";
+  }
 }
 
 // SIGINT, SIGTERM and SIGHUP while a long listing is written: the run ends

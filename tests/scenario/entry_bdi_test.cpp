@@ -4,9 +4,11 @@
 // what a new cycle offers. The table's bytes are compared after each run.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
+#include "runtime/platform/file_writes.h"
 #include "runtime/table/dbf_table.h"
 #include "tests/scenario/entry_rig.h"
 #include "tests/support/other_process_lock.h"
@@ -330,6 +332,39 @@ TEST(PriceEntryBdi, UnreadableRateIsToldAndItsRecordKept) {
   h.key(k::kEsc);
   h.run();
   EXPECT_EQ(h.changes(), (Changes{{1, "BDIN"}, {3, "BDIN"}}));
+}
+
+// A batch of the BDIN rewrite that cannot be written (a full disk): Retry
+// in the error alert writes it again and the rewrite goes on to the
+// composition prompt, every record rewritten; it does not start a new cycle.
+TEST(PriceEntryBdi, RetryAfterAFailedRewriteWriteWritesAgain) {
+  EntryRig h;
+  // More records than one batch of the rewrite holds, all of rate 25.00.
+  const auto made = interop::run_command(
+      {interop::built_tool("mkproposal"), h.dir().file("DA12305.DBF"), "--generate", "100000", "--rates", "1"}, true);
+  ASSERT_EQ(made.status, 0) << made.out;
+  std::vector<Error> alerts;
+  h.rt().error_handler = [&](const Error& e) {
+    alerts.push_back(e);
+    return ErrorAction::Retry;
+  };
+  constexpr int kFillDisk = -1;
+  h.rt().keyboard.set_hot_key(kFillDisk, [](const keys::HotKeyContext&) {
+    platform::inject_file_fault(platform::FileFault::Write, ENOSPC, 1, 0);
+  });
+  h.open("A12305");
+  h.key(kFillDisk);
+  h.number("20");
+  h.run();
+  platform::clear_file_faults();
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0].kind, ErrorKind::Write);
+  EXPECT_EQ(h.text_at(9, 27, 12), "Composicao.:") << "not at the composition prompt";
+  (void)h.rt().tables.close_all();
+  const std::string after = h.dir().read("DA12305.DBF");
+  const uint32_t records = static_cast<uint32_t>(testing::image_layout(after).count);
+  ASSERT_EQ(records, 100000u);
+  for (uint32_t r : {1u, records / 2, records}) EXPECT_EQ(testing::field_text(after, r, "BDIN"), "20.00") << r;
 }
 
 }  // namespace

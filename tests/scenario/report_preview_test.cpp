@@ -259,5 +259,41 @@ TEST(Preview, NumericFieldWithoutNumberIsCountedAsZeroAndTold) {
   }
 }
 
+// A header that counts fewer records than the file holds: on opening, the
+// user is told on row 20 how many whole records stand beyond the count; after
+// a key the row is as it was and the preview sums the counted records only
+// (the same as a file of just those). The file is not changed.
+TEST(Preview, RecordsBeyondTheHeaderCountAreToldOnOpening) {
+  for (const uint8_t count : {3, 0}) {
+    SCOPED_TRACE(static_cast<int>(count));
+    const std::vector<BudgetLine> lines = rates({25, 20, 15, 10});
+    auto with_count = [&](ProgramHarness& h) {
+      testing::write_proposal(h.dir().file(kFile), lines);
+      std::string bytes = h.dir().read(kFile);
+      bytes[4] = static_cast<char>(count);
+      h.dir().write(kFile, bytes);
+      return bytes;
+    };
+    const std::string told = "DA12345.DBF: " + std::to_string(4 - count) + " registro(s) alem dos " +
+                             std::to_string(count) + " do cabecalho nao lido(s)";
+    ProgramHarness told_only;
+    with_count(told_only);
+    testing::choose(told_only, 'P', "A12345");
+    EXPECT_FALSE(told_only.run_main());
+    EXPECT_EQ(told_only.text_at(20, 3, static_cast<int>(told.size())), told);
+
+    ProgramHarness h;
+    const std::string bytes = with_count(h);
+    testing::choose(h, 'P', "A12345");
+    h.key(keys::kEnter);
+    EXPECT_FALSE(h.run_main());
+    ProgramHarness counted;
+    preview(counted, std::vector<BudgetLine>(lines.begin(), lines.begin() + count));
+    for (int r = 10; r < 25; ++r) EXPECT_EQ(h.row(r), counted.row(r)) << "row " << r;
+    (void)h.rt().tables.close_all();
+    EXPECT_EQ(h.dir().read(kFile), bytes) << "the file was changed";
+  }
+}
+
 }  // namespace
 }  // namespace lb
