@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "runtime/console/ansi_writer.h"
 #include "runtime/console/terminal.h"
@@ -23,9 +24,11 @@ ColorMode detect_color_mode(const char* no_color, const char* term);
 // text as UTF-8. Leaves the program's own locale as it was.
 bool locale_is_utf8();
 
-// The one-line text shown in place of the canvas on a terminal of `cols`
-// by `rows` cells, smaller than 80x25.
-std::string too_small_notice(int cols, int rows);
+// The lines shown in place of the canvas on a terminal of `cols` by `rows`
+// cells, smaller than 80x25: what is wrong, then that keys are not acted on
+// meanwhile (the second only when the terminal has two rows); each line cut
+// to the width.
+std::vector<std::string> too_small_notice(int cols, int rows);
 
 class TtyTerminal : public Terminal {
  public:

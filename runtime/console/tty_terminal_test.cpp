@@ -302,8 +302,13 @@ TEST(TtyTerminalColor, ModeFromEnvironment) {
 }
 
 TEST(TtyTerminalNotice, FitsTheTerminalWidth) {
-  EXPECT_EQ(too_small_notice(60, 20), "Terminal pequeno demais: precisa de 80x25, tem 60x20");
-  EXPECT_EQ(too_small_notice(10, 5).size(), 10u);
+  EXPECT_EQ(too_small_notice(60, 20), (std::vector<std::string>{"Terminal pequeno demais: precisa de 80x25, tem 60x20",
+                                                                  "Teclas ignoradas ate o terminal ter 80x25"}));
+  const std::vector<std::string> narrow = too_small_notice(10, 5);
+  ASSERT_EQ(narrow.size(), 2u);
+  EXPECT_EQ(narrow[0].size(), 10u);
+  EXPECT_EQ(narrow[1], "Teclas ign");
+  EXPECT_EQ(too_small_notice(80, 1).size(), 1u) << "one row holds the first line only";
 }
 
 }  // namespace
