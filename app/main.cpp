@@ -1,6 +1,7 @@
 // The program: the command line, then MAIN on the real terminal, in the current
 // folder or the one named on the command line.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -9,10 +10,14 @@
 #include "app/main_program.h"
 #include "runtime/console/tty_terminal.h"
 #include "runtime/platform/clock.h"
+#include "ui/help_folders.h"
 
 int main(int argc, char** argv) {
   if (auto status = lb::app::handle_command_line(lb::app::parse_command_line(argc, argv), stdout, stderr))
     return *status;
+  std::string code_page_warning;
+  (void)lb::ui::help_code_page(std::getenv(lb::ui::kCodePageVariable), &code_page_warning);
+  if (!code_page_warning.empty()) std::fprintf(stderr, "lumbrave: warning: %s\n", code_page_warning.c_str());
   lb::platform::RealClock clock;
   std::string error;
   auto terminal = lb::console::TtyTerminal::open(clock, error);

@@ -4,6 +4,7 @@
 
 #include "runtime/form/memo_rows.h"
 #include "runtime/form/memoread.h"
+#include "ui/help_folders.h"
 
 namespace lb::ui {
 namespace {
@@ -19,9 +20,11 @@ void take_line(std::string_view line, std::string& text) {
 
 }  // namespace
 
-SupportTexts support_texts(const std::string& dir) {
+SupportTexts support_texts(std::optional<std::string> dir) {
   SupportTexts texts;
-  form::MemoText file = form::memo_read(kSupportFile, dir);
+  if (!dir) dir = folder_holding(kSupportFile);
+  if (!dir) return texts;
+  form::MemoText file = form::memo_read(kSupportFile, *dir);
   // The help file's line rule, with lines too wide to wrap.
   form::MemoRows rows(form::memo_body(file.bytes()), kLineReach, file.filler());
   form::MemoRow first = rows.row_at(0);

@@ -79,6 +79,16 @@ MemoFill MemoText::filler() const {
   return [storage = storage_](size_t from, size_t to) { storage->fill(from, to); };
 }
 
+text::TextEncoding memo_encoding(const MemoText& text, text::TextEncoding otherwise) {
+  std::string_view start = text.bytes();
+  const bool cut = text.filler() && start.size() > kMemoPartSize;
+  if (cut) {
+    text.fill(0, kMemoPartSize);
+    start = start.substr(0, kMemoPartSize);
+  }
+  return text::is_utf8_text(start, cut) ? text::TextEncoding::Utf8 : otherwise;
+}
+
 MemoText memo_read(std::string_view name, const std::string& dir) {
   const std::string path = platform::resolve(name, dir);
   if (path.empty()) return {};

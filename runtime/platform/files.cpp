@@ -1,7 +1,9 @@
 #include "runtime/platform/files.h"
 
 #include <dirent.h>
+#include <limits.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <vector>
@@ -50,6 +52,20 @@ bool file_exists(std::string_view name, const std::string& dir) {
   if (!found) return false;
   struct stat st {};
   return stat(join(dir, *found).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string program_folder() {
+  char path[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return {};
+  const std::string_view exe(path, static_cast<size_t>(n));
+  const size_t slash = exe.rfind('/');
+  return slash == std::string_view::npos ? std::string{} : std::string(exe.substr(0, slash == 0 ? 1 : slash));
+}
+
+bool is_folder(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 }  // namespace lb::platform

@@ -26,4 +26,10 @@ std::string resolve(std::string_view name, const std::string& dir = ".");
 // FILE(): true when a regular file (or a link to one) matching the name exists.
 bool file_exists(std::string_view name, const std::string& dir = ".");
 
+// The folder that holds the running program, empty when it cannot be told.
+std::string program_folder();
+
+// True when `path` names a folder (or a link to one).
+bool is_folder(const std::string& path);
+
 }  // namespace lb::platform
