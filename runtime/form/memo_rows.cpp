@@ -1,6 +1,7 @@
 #include "runtime/form/memo_rows.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -61,14 +62,39 @@ MemoRows::MemoRows(std::string_view text, size_t width, MemoFill fill, text::Tex
       encoding_(encoding),
       multibyte_(encoding == text::TextEncoding::Utf8) {}
 
-size_t MemoRows::after_chars(size_t from, size_t count) {
+MemoRows::Marks MemoRows::marks(size_t r) {
   const size_t n = text_.size();
-  if (!multibyte_) return std::min(n, from + count);
-  need(from, from + kMaxCharBytes * count);
-  size_t at = from;
-  for (size_t k = 0; k < count && at < n; ++k) {
-    const size_t len = text::utf8_char_length(text_.substr(at, kMaxCharBytes));
-    at += len == 0 ? 1 : len;
+  if (!multibyte_)
+    return Marks{std::min(n, r + 1), std::min(n, r + width_ - 1), std::min(n, r + width_), std::min(n, r + width_ + 1)};
+  need(r, r + kMaxCharBytes * (width_ + 1));
+  Marks m{};
+  m.second = advance(r, 1);
+  m.before_last = advance(m.second, width_ - 2);
+  m.cut = advance(m.before_last, 1);
+  m.reach = advance(m.cut, 1);
+  return m;
+}
+
+size_t MemoRows::advance(size_t at, size_t count) const {
+  const size_t n = text_.size();
+  while (count > 0 && at < n) {
+    // Eight ASCII characters at a time.
+    uint64_t word;
+    if (count >= sizeof word && at + sizeof word <= n) {
+      std::memcpy(&word, text_.data() + at, sizeof word);
+      if ((word & 0x8080808080808080ull) == 0) {
+        at += sizeof word;
+        count -= sizeof word;
+        continue;
+      }
+    }
+    if (static_cast<unsigned char>(text_[at]) < 0x80) {
+      ++at;
+    } else {
+      const size_t len = text::utf8_char_length(text_.substr(at, kMaxCharBytes));
+      at += len == 0 ? 1 : len;
+    }
+    --count;
   }
   return at;
 }
@@ -223,19 +249,17 @@ std::optional<size_t> MemoRows::line_start(size_t pos, size_t lower) {
 MemoRow MemoRows::step(size_t r) {
   const size_t n = text_.size();
   // A break that begins `width` characters on still leaves a rest that fits.
-  const size_t reach = after_chars(r, width_ + 1);
-  need(r, reach);
-  const size_t brk = find_break(r, reach);
-  if (brk < reach) return MemoRow{r, brk - r, true};
-  const size_t cut = after_chars(r, width_);
-  if (cut >= n) return MemoRow{r, n - r, true};
+  const Marks m = marks(r);
+  need(r, m.reach);
+  const size_t brk = find_break(r, m.reach);
+  if (brk < m.reach) return MemoRow{r, brk - r, true};
+  if (m.cut >= n) return MemoRow{r, n - r, true};
   // Longer than the window: break after the last blank among characters 2
   // to width - 1, or cut after `width`. A blank is one byte in every
   // encoding, and no byte of a longer character is one.
-  const size_t second = after_chars(r, 1);
-  for (size_t at = after_chars(r, width_ - 1); at-- > second;)
+  for (size_t at = m.before_last; at-- > m.second;)
     if (is_blank(text_[at])) return MemoRow{r, at - r + 1, false};
-  return MemoRow{r, cut - r, false};
+  return MemoRow{r, m.cut - r, false};
 }
 
 bool MemoRows::plain_cut(const MemoRow& row) {

@@ -81,9 +81,15 @@ class MemoRows {
  private:
   // Hands [from, to), within the text, to fill_.
   void need(size_t from, size_t to);
-  // The offset `count` characters on from the character start `from`, or
-  // the text's end when it holds fewer.
-  size_t after_chars(size_t from, size_t count);
+  // Where characters 1, width - 1, width and width + 1 begin after the
+  // character start r (the text's end for those beyond it).
+  struct Marks {
+    size_t second, before_last, cut, reach;
+  };
+  Marks marks(size_t r);
+  // UTF-8: the offset `count` characters on from the character start `at`,
+  // or the text's end.
+  size_t advance(size_t at, size_t count) const;
   // The first byte of [from, to) that is one of `chars`; `to` when none is.
   size_t find_any(size_t from, size_t to, std::initializer_list<char> chars);
   // The last byte `c` in [from, to).

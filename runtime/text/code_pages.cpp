@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -99,46 +100,6 @@ const std::vector<std::pair<char32_t, uint8_t>>& cp437_by_code_point() {
   return table;
 }
 
-bool continuation(uint8_t b) {
-  return (b & 0xC0) == 0x80;
-}
-
-// 0 for a byte that begins no character, else the length its first byte
-// announces, with the range its second byte must lie in.
-struct Lead {
-  size_t length;
-  uint8_t low, high;
-};
-Lead lead(uint8_t b) {
-  if (b < 0x80) return {1, 0, 0};
-  if (b >= 0xC2 && b <= 0xDF) return {2, 0x80, 0xBF};
-  if (b == 0xE0) return {3, 0xA0, 0xBF};
-  if (b == 0xED) return {3, 0x80, 0x9F};
-  if (b >= 0xE1 && b <= 0xEF) return {3, 0x80, 0xBF};
-  if (b == 0xF0) return {4, 0x90, 0xBF};
-  if (b >= 0xF1 && b <= 0xF3) return {4, 0x80, 0xBF};
-  if (b == 0xF4) return {4, 0x80, 0x8F};
-  return {0, 0, 0};
-}
-
-// The length of the character at the start of `bytes`; 0 when ill-formed,
-// and `short_by_end` true when it is a well-formed start cut by the end.
-size_t char_length(std::string_view bytes, bool& short_by_end) {
-  short_by_end = false;
-  if (bytes.empty()) return 0;
-  const Lead l = lead(static_cast<uint8_t>(bytes[0]));
-  if (l.length <= 1) return l.length;
-  for (size_t i = 1; i < l.length; ++i) {
-    if (i >= bytes.size()) {
-      short_by_end = true;
-      return 0;
-    }
-    const uint8_t b = static_cast<uint8_t>(bytes[i]);
-    if (i == 1 ? (b < l.low || b > l.high) : !continuation(b)) return 0;
-  }
-  return l.length;
-}
-
 }  // namespace
 
 std::optional<TextEncoding> code_page_named(std::string_view name) {
@@ -162,20 +123,24 @@ uint8_t cell_of(char32_t cp) {
   return '?';
 }
 
-size_t utf8_char_length(std::string_view bytes) {
-  bool short_by_end = false;
-  return char_length(bytes, short_by_end);
-}
-
 bool is_utf8_text(std::string_view sample, bool cut) {
   bool multibyte = false;
   for (size_t i = 0; i < sample.size();) {
+    // Runs of ASCII eight bytes at a time.
+    uint64_t word;
+    if (i + sizeof word <= sample.size()) {
+      std::memcpy(&word, sample.data() + i, sizeof word);
+      if ((word & 0x8080808080808080ull) == 0) {
+        i += sizeof word;
+        continue;
+      }
+    }
     if (static_cast<uint8_t>(sample[i]) < 0x80) {
       ++i;
       continue;
     }
     bool short_by_end = false;
-    const size_t n = char_length(sample.substr(i), short_by_end);
+    const size_t n = utf8_char_length(sample.substr(i), short_by_end);
     if (n == 0) return cut && short_by_end && multibyte;
     multibyte = true;
     i += n;

@@ -85,7 +85,8 @@ bool fill_demo_folder(const ScratchDir& dir) {
     EXPECT_EQ(made.status, 0) << made.out;
     if (made.status != 0) return false;
   }
-  dir.write("AJUDA.TXT", read_file(data + "AJUDA.TXT"));
+  // The demo's proposals, then the shipped help text.
+  dir.write("AJUDA.TXT", read_file(data + "DEMO.TXT") + read_file(data + "AJUDA.TXT"));
   return true;
 }
 

@@ -30,7 +30,8 @@ const std::vector<TerminalKind>& terminal_kinds();
 std::string built_program();
 
 // Fills `dir` as scripts/demo fills demo/: DA12305.DBF and DB20412.DBF made
-// by mkproposal from scripts/demo-data, and the help text. False (with a
+// by mkproposal from scripts/demo-data, and the help text that begins with
+// the demo's proposal numbers. False (with a
 // test failure) when mkproposal fails.
 bool fill_demo_folder(const ScratchDir& dir);
 
