@@ -56,7 +56,8 @@ class Journey {
  public:
   // Starts the program in `folder` with `args` in a tmux window of `kind`.
   // Programs in `fake_bin` (when given) come first on PATH, so that a
-  // replaced document opener is found before the system's.
+  // replaced document opener is found before the system's. No installed
+  // data folder is looked in (LUMBRAVE_DATA_DIR empty).
   Journey(const TerminalKind& kind, const std::string& folder, const std::string& args = "",
           const std::string& fake_bin = "");
 
