@@ -1,5 +1,6 @@
 #include "ui/ajuda_support.h"
 
+#include <cstdlib>
 #include <optional>
 
 #include "runtime/form/memo_rows.h"
@@ -25,12 +26,13 @@ SupportTexts support_texts(std::optional<std::string> dir) {
   if (!dir) dir = folder_holding(kSupportFile);
   if (!dir) return texts;
   form::MemoText file = form::memo_read(kSupportFile, *dir);
-  // The help file's line rule, with lines too wide to wrap.
-  form::MemoRows rows(form::memo_body(file.bytes()), kLineReach, file.filler());
+  // The help file's line rule and encoding, with lines too wide to wrap.
+  const text::TextEncoding encoding = form::memo_encoding(file, help_code_page(std::getenv(kCodePageVariable)));
+  form::MemoRows rows(form::memo_body(file.bytes()), kLineReach, file.filler(), encoding);
   form::MemoRow first = rows.row_at(0);
-  take_line(form::memo_row_text(rows.text(), first), texts.call);
+  take_line(form::memo_row_cells(rows.text(), first, encoding), texts.call);
   if (std::optional<size_t> second = first.ends_line ? rows.next(first) : std::nullopt)
-    take_line(form::memo_row_text(rows.text(), rows.row_at(*second)), texts.people);
+    take_line(form::memo_row_cells(rows.text(), rows.row_at(*second), encoding), texts.people);
   return texts;
 }
 

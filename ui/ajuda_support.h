@@ -28,8 +28,9 @@ struct SupportTexts {
 // The texts of SUPORTE.TXT in the first of the help folders that has one
 // (help_folders.h), or in `dir` when given (name matched without regard to case):
 // its first line replaces the first text and its second line the second,
-// each cut or filled with blanks to 33 characters (code page 437, lines
-// ending as its first line break does). A missing file, a missing line or a
+// each cut or filled with blanks to 33 characters (read as the help text is:
+// UTF-8 when it is, else the code page of LUMBRAVE_CODEPAGE; lines ending as
+// its first line break does). A missing file, a missing line or a
 // line of blanks keeps the shipped text.
 SupportTexts support_texts(std::optional<std::string> dir = std::nullopt);
 

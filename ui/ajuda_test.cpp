@@ -243,6 +243,11 @@ TEST(Ajuda, SupportTextsOfTheDeployment) {
       {"one line keeps the second text", "SO A PRIMEIRA", "SO A PRIMEIRA" + std::string(20, ' '), people},
       {"a blank line keeps its text", "   \r\nSEGUNDA", call, "SEGUNDA" + std::string(26, ' ')},
       {"empty file", "", call, people},
+      {"UTF-8: 33 characters, the accents without a cell of code page 437 dropped",
+       "LIGUE (11) 5555-0100 RAMAL 12 – SÃO PAULO\nJOÃO OU CONCEIÇÃO", "LIGUE (11) 5555-0100 RAMAL 12 - S",
+       "JOAO OU CONCEI\x80"
+       "AO" +
+           std::string(16, ' ')},
   };
   for (const Case& c : cases) {
     testing::ScratchDir dir;

@@ -31,9 +31,7 @@ std::optional<std::string> folder_holding(std::string_view name) {
 
 text::TextEncoding help_code_page(const char* value, std::string* warning) {
   if (value == nullptr || *value == '\0') return text::TextEncoding::Cp437;
-  if (std::optional<text::TextEncoding> named = text::code_page_named(value);
-      named && *named != text::TextEncoding::Utf8)
-    return *named;
+  if (std::optional<text::TextEncoding> named = text::code_page_named(value)) return *named;
   if (warning)
     *warning =
         std::string(kCodePageVariable) + " must be 437, 850 or 860; help texts that are not UTF-8 are read as 437";

@@ -44,9 +44,7 @@ LineEnd first_line_end(std::string_view text) {
 }
 
 std::string memo_row_text(std::string_view text, const MemoRow& row) {
-  std::string out(text.substr(row.start, row.length));
-  std::replace(out.begin(), out.end(), '\t', ' ');
-  return out;
+  return memo_row_cells(text, row, text::TextEncoding::Cp437);
 }
 
 std::string memo_row_cells(std::string_view text, const MemoRow& row, text::TextEncoding encoding) {
