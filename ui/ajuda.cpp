@@ -27,7 +27,8 @@ void AJUDA(Runtime& rt) {
   MOLDURA(rt, 4, 1, 21, 79, true, "TEXTO DE AUXILIO");
   const form::MemoText text = form::memo_read(kHelpFile, *folder);
   const text::TextEncoding encoding = form::memo_encoding(text, help_code_page(std::getenv(kCodePageVariable)));
-  (void)form::memo_view(rt, text.bytes(), 5, 2, 20, 78, "AJUDA", text.filler(), encoding);
+  const form::MemoShown shown = form::memo_shown(text, encoding);
+  (void)form::memo_view(rt, shown.bytes, 5, 2, 20, 78, "AJUDA", shown.fill, encoding);
   rt.console.restore_screen(0, 0, console::kRows - 1, console::kCols - 1, TELAHELP);
   screen.set_cursor(cursor_row, cursor_col);
 }

@@ -28,7 +28,8 @@ SupportTexts support_texts(std::optional<std::string> dir) {
   form::MemoText file = form::memo_read(kSupportFile, *dir);
   // The help file's line rule and encoding, with lines too wide to wrap.
   const text::TextEncoding encoding = form::memo_encoding(file, help_code_page(std::getenv(kCodePageVariable)));
-  form::MemoRows rows(form::memo_body(file.bytes()), kLineReach, file.filler(), encoding);
+  const form::MemoShown shown = form::memo_shown(file, encoding);
+  form::MemoRows rows(form::memo_body(shown.bytes), kLineReach, shown.fill, encoding);
   form::MemoRow first = rows.row_at(0);
   take_line(form::memo_row_cells(rows.text(), first, encoding), texts.call);
   if (std::optional<size_t> second = first.ends_line ? rows.next(first) : std::nullopt)

@@ -335,6 +335,7 @@ TEST(Ajuda, HelpTextsInUtf8AndTheDosCodePages) {
   } const cases[] = {
       {"UTF-8", shown, nullptr, cells, ""},
       {"UTF-8 whatever the code page says", shown, "850", cells, ""},
+      {"UTF-8 with a byte order mark, which is not shown", "\xEF\xBB\xBF" + shown, nullptr, cells, ""},
       {"code page 437 by default", "Pre\x87o \x85 vista", nullptr, "Preço à vista", ""},
       {"code page 860", "Pre\x87o \x85 vista: a\x87\x84o e op\x87\x94o", "860", cells, ""},
       {"code page 850", "Pre\x87o \x85 vista: a\x87\xc6o e op\x87\xe4o", "cp850", cells, ""},
@@ -494,6 +495,28 @@ TEST(Ajuda, HugeFileOpensAtOnce) {
   rig.keys({k::kCtrlPgDn, k::kEsc});
   AJUDA(rig.rt);
   EXPECT_EQ(HelpRig::text(rig.last_frame(), 20, 2, 13), "ULTIMA LINHA ");
+}
+
+TEST(Ajuda, LargeUtf8FileWithAByteOrderMark) {
+  // Read only where it is looked at: the mark left out, the bytes filled
+  // where the rows look, also at its end.
+  HelpRig rig;
+  const std::string path = rig.dir.file("AJUDA.TXT");
+  int fd = open(path.c_str(), O_CREAT | O_WRONLY, 0644);
+  ASSERT_GE(fd, 0);
+  const std::string head =
+                        "\xEF\xBB\xBF"
+                        "Ação\r\n",
+                    tail = "\r\nÚLTIMA ação";
+  ASSERT_EQ(pwrite(fd, head.data(), head.size(), 0), static_cast<ssize_t>(head.size()));
+  ASSERT_EQ(pwrite(fd, tail.data(), tail.size(), 20L << 20), static_cast<ssize_t>(tail.size()));
+  close(fd);
+  rig.keys({k::kEsc});
+  AJUDA(rig.rt);
+  EXPECT_EQ(HelpRig::text(rig.last_frame(), 5, 2, 5), "Açao ");
+  rig.keys({k::kCtrlPgDn, k::kEsc});
+  AJUDA(rig.rt);
+  EXPECT_EQ(HelpRig::text(rig.last_frame(), 20, 2, 12), "ULTIMA açao ");
 }
 
 TEST(Ajuda, HelpFileBeyondOneGibShowsItsFirstGib) {

@@ -89,6 +89,20 @@ text::TextEncoding memo_encoding(const MemoText& text, text::TextEncoding otherw
   return text::is_utf8_text(start, cut) ? text::TextEncoding::Utf8 : otherwise;
 }
 
+MemoShown memo_shown(const MemoText& text, text::TextEncoding encoding) {
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  MemoShown shown{text.bytes(), text.filler()};
+  if (encoding != text::TextEncoding::Utf8) return shown;
+  text.fill(0, kByteOrderMark.size());
+  if (!shown.bytes.starts_with(kByteOrderMark)) return shown;
+  shown.bytes.remove_prefix(kByteOrderMark.size());
+  if (shown.fill)
+    shown.fill = [fill = std::move(shown.fill), skip = kByteOrderMark.size()](size_t from, size_t to) {
+      fill(from + skip, to + skip);
+    };
+  return shown;
+}
+
 MemoText memo_read(std::string_view name, const std::string& dir) {
   const std::string path = platform::resolve(name, dir);
   if (path.empty()) return {};
