@@ -1,11 +1,9 @@
 #include "ui/ajuda.h"
 
-#include <cstdlib>
 #include <optional>
 #include <string>
 
 #include "runtime/form/memo_viewer.h"
-#include "runtime/form/memoread.h"
 #include "ui/ajuda_support.h"
 #include "ui/help_folders.h"
 #include "ui/mensagem.h"
@@ -25,10 +23,8 @@ void AJUDA(Runtime& rt) {
   const int cursor_row = screen.cursor_row(), cursor_col = screen.cursor_col();
   const std::string TELAHELP = rt.console.save_screen(0, 0, console::kRows - 1, console::kCols - 1);
   MOLDURA(rt, 4, 1, 21, 79, true, "TEXTO DE AUXILIO");
-  const form::MemoText text = form::memo_read(kHelpFile, *folder);
-  const text::TextEncoding encoding = form::memo_encoding(text, help_code_page(std::getenv(kCodePageVariable)));
-  const form::MemoShown shown = form::memo_shown(text, encoding);
-  (void)form::memo_view(rt, shown.bytes, 5, 2, 20, 78, "AJUDA", shown.fill, encoding);
+  const HelpFile file = read_help_file(kHelpFile, *folder);
+  (void)form::memo_view(rt, file.shown.bytes, 5, 2, 20, 78, "AJUDA", file.shown.fill, file.encoding);
   rt.console.restore_screen(0, 0, console::kRows - 1, console::kCols - 1, TELAHELP);
   screen.set_cursor(cursor_row, cursor_col);
 }

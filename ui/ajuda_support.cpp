@@ -1,10 +1,8 @@
 #include "ui/ajuda_support.h"
 
-#include <cstdlib>
 #include <optional>
 
 #include "runtime/form/memo_rows.h"
-#include "runtime/form/memoread.h"
 #include "ui/help_folders.h"
 
 namespace lb::ui {
@@ -25,15 +23,13 @@ SupportTexts support_texts(std::optional<std::string> dir) {
   SupportTexts texts;
   if (!dir) dir = folder_holding(kSupportFile);
   if (!dir) return texts;
-  form::MemoText file = form::memo_read(kSupportFile, *dir);
+  const HelpFile file = read_help_file(kSupportFile, *dir);
   // The help file's line rule and encoding, with lines too wide to wrap.
-  const text::TextEncoding encoding = form::memo_encoding(file, help_code_page(std::getenv(kCodePageVariable)));
-  const form::MemoShown shown = form::memo_shown(file, encoding);
-  form::MemoRows rows(form::memo_body(shown.bytes), kLineReach, shown.fill, encoding);
+  form::MemoRows rows(form::memo_body(file.shown.bytes), kLineReach, file.shown.fill, file.encoding);
   form::MemoRow first = rows.row_at(0);
-  take_line(form::memo_row_cells(rows.text(), first, encoding), texts.call);
+  take_line(form::memo_row_cells(rows.text(), first, file.encoding), texts.call);
   if (std::optional<size_t> second = first.ends_line ? rows.next(first) : std::nullopt)
-    take_line(form::memo_row_cells(rows.text(), rows.row_at(*second), encoding), texts.people);
+    take_line(form::memo_row_cells(rows.text(), rows.row_at(*second), file.encoding), texts.people);
   return texts;
 }
 

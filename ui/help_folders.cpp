@@ -29,6 +29,14 @@ std::optional<std::string> folder_holding(std::string_view name) {
   return std::nullopt;
 }
 
+HelpFile read_help_file(std::string_view name, const std::string& folder) {
+  HelpFile file;
+  file.text = form::memo_read(name, folder);
+  file.encoding = form::memo_encoding(file.text, help_code_page(std::getenv(kCodePageVariable)));
+  file.shown = form::memo_shown(file.text, file.encoding);
+  return file;
+}
+
 text::TextEncoding help_code_page(const char* value, std::string* warning) {
   if (value == nullptr || *value == '\0') return text::TextEncoding::Cp437;
   if (std::optional<text::TextEncoding> named = text::code_page_named(value)) return *named;

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/form/memoread.h"
 #include "runtime/text/code_pages.h"
 
 namespace lb::ui {
@@ -31,6 +32,16 @@ std::vector<std::string> help_folders();
 // The first of help_folders() that holds an entry named `name` (matched
 // without regard to case; any kind of entry counts); nothing when none does.
 std::optional<std::string> folder_holding(std::string_view name);
+
+// A help file read as F1 shows it: its bytes, the encoding they are in
+// (UTF-8 when they are, else LUMBRAVE_CODEPAGE's code page), and what the
+// viewer is handed of them. `shown` points into `text`, which keeps the bytes.
+struct HelpFile {
+  form::MemoText text;
+  text::TextEncoding encoding = text::TextEncoding::Cp437;
+  form::MemoShown shown;
+};
+HelpFile read_help_file(std::string_view name, const std::string& folder);
 
 // The code page that LUMBRAVE_CODEPAGE's value `value` names; 437 when it
 // is unset, and also for a value it does not understand, for which
