@@ -29,12 +29,6 @@ std::string catalogue_folder(const std::string& program_dir) {
   return (fs::path(program_dir).parent_path() / "share" / "locale").string();
 }
 
-std::string program_folder() {
-  std::error_code ec;
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string() : exe.parent_path().string();
-}
-
 CommandLineLanguage::CommandLineLanguage(const std::string& catalogues, const char* lc_all, const char* lc_messages,
                                          const char* lang)
     : portuguese_(is_portuguese(messages_locale(lc_all, lc_messages, lang))) {

@@ -26,9 +26,6 @@ bool is_portuguese(std::string_view locale);
 // "../share/locale" beside it (an installed program, wherever its prefix).
 std::string catalogue_folder(const std::string& program_dir);
 
-// The folder of the running program (from /proc/self/exe); empty when unknown.
-std::string program_folder();
-
 // While it lives, gettext speaks the environment's language: for a
 // Portuguese locale the pt_BR catalogue of `catalogues` (also for pt_PT,
 // and also where no Portuguese locale is installed: the messages category

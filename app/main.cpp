@@ -12,13 +12,18 @@
 #include "app/main_program.h"
 #include "runtime/console/tty_terminal.h"
 #include "runtime/platform/clock.h"
+#include "runtime/platform/files.h"
+#include "ui/help_folders.h"
 
 int main(int argc, char** argv) {
   std::optional<lb::app::CommandLineLanguage> language;
-  language.emplace(lb::app::catalogue_folder(lb::app::program_folder()), std::getenv("LC_ALL"),
+  language.emplace(lb::app::catalogue_folder(lb::platform::program_folder()), std::getenv("LC_ALL"),
                    std::getenv("LC_MESSAGES"), std::getenv("LANG"));
   if (auto status = lb::app::handle_command_line(lb::app::parse_command_line(argc, argv), stdout, stderr))
     return *status;
+  std::string code_page_warning;
+  (void)lb::ui::help_code_page(std::getenv(lb::ui::kCodePageVariable), &code_page_warning);
+  if (!code_page_warning.empty()) std::fprintf(stderr, "lumbrave: warning: %s\n", code_page_warning.c_str());
   lb::platform::RealClock clock;
   std::string error;
   auto terminal = lb::console::TtyTerminal::open(clock, error);

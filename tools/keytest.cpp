@@ -76,7 +76,16 @@ std::string describe_key(int key) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc > 1) {
+    const std::string arg = argv[1];
+    const bool help = argc == 2 && (arg == "--help" || arg == "-h");
+    std::fprintf(help ? stdout : stderr,
+                 "usage: %s\nShows, for each key pressed, the bytes the terminal sends and the key code\n"
+                 "lumbrave makes of them. Esc twice or Ctrl+C ends it.\n",
+                 argv[0]);
+    return help ? 0 : 2;
+  }
   g_fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (g_fd < 0 || tcgetattr(g_fd, &g_saved) != 0) {
     std::fprintf(stderr, "keytest: no terminal to use: %s\n", std::strerror(errno));

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "runtime/form/memo_rows.h"
-#include "runtime/form/memoread.h"
+#include "ui/help_folders.h"
 
 namespace lb::ui {
 namespace {
@@ -19,15 +19,17 @@ void take_line(std::string_view line, std::string& text) {
 
 }  // namespace
 
-SupportTexts support_texts(const std::string& dir) {
+SupportTexts support_texts(std::optional<std::string> dir) {
   SupportTexts texts;
-  form::MemoText file = form::memo_read(kSupportFile, dir);
-  // The help file's line rule, with lines too wide to wrap.
-  form::MemoRows rows(form::memo_body(file.bytes()), kLineReach, file.filler());
+  if (!dir) dir = folder_holding(kSupportFile);
+  if (!dir) return texts;
+  const HelpFile file = read_help_file(kSupportFile, *dir);
+  // The help file's line rule and encoding, with lines too wide to wrap.
+  form::MemoRows rows(form::memo_body(file.shown.bytes), kLineReach, file.shown.fill, file.encoding);
   form::MemoRow first = rows.row_at(0);
-  take_line(form::memo_row_text(rows.text(), first), texts.call);
+  take_line(form::memo_row_cells(rows.text(), first, file.encoding), texts.call);
   if (std::optional<size_t> second = first.ends_line ? rows.next(first) : std::nullopt)
-    take_line(form::memo_row_text(rows.text(), rows.row_at(*second)), texts.people);
+    take_line(form::memo_row_cells(rows.text(), rows.row_at(*second), file.encoding), texts.people);
   return texts;
 }
 

@@ -3,6 +3,7 @@
 // neutral, and a file SUPORTE.TXT beside the colour scheme file replaces them.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,7 +17,7 @@ inline constexpr std::string_view kSupportPeople = "DUVIDAS: CONSULTE OS RESPONS
 static_assert(kSupportCall.size() == kSupportTextLength && kSupportCall.ends_with("    "));
 static_assert(kSupportPeople.size() == kSupportTextLength);
 
-// The deployment's file of the two texts, in the current folder.
+// The deployment's file of the two texts, looked for where the help text is.
 inline constexpr std::string_view kSupportFile = "SUPORTE.TXT";
 
 struct SupportTexts {
@@ -24,11 +25,13 @@ struct SupportTexts {
   std::string people{kSupportPeople};
 };
 
-// The texts of SUPORTE.TXT in `dir` (name matched without regard to case):
+// The texts of SUPORTE.TXT in the first of the help folders that has one
+// (help_folders.h), or in `dir` when given (name matched without regard to case):
 // its first line replaces the first text and its second line the second,
-// each cut or filled with blanks to 33 characters (code page 437, lines
-// ending as its first line break does). A missing file, a missing line or a
+// each cut or filled with blanks to 33 characters (read as the help text is:
+// UTF-8 when it is, else the code page of LUMBRAVE_CODEPAGE; lines ending as
+// its first line break does). A missing file, a missing line or a
 // line of blanks keeps the shipped text.
-SupportTexts support_texts(const std::string& dir = ".");
+SupportTexts support_texts(std::optional<std::string> dir = std::nullopt);
 
 }  // namespace lb::ui

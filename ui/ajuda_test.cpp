@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "runtime/text/cp437.h"
 #include "tests/support/scratch_dir.h"
 #include "ui/ajuda_support.h"
+#include "ui/help_folders.h"
 #include "ui/mensagem.h"
 #include "ui/moldura.h"
 
@@ -55,6 +57,10 @@ class RecordingTerminal : public console::HeadlessTerminal {
 struct HelpRig {
   testing::ScratchDir dir;
   testing::CurrentDir cwd{dir.path()};
+  // No installed help text, no folder of the user's, the default code page.
+  testing::EnvVar data_dir{kDataDirVariable, ""};
+  testing::EnvVar help_dir{kHelpDirVariable, nullptr};
+  testing::EnvVar code_page{kCodePageVariable, nullptr};
   platform::VirtualClock clock;
   RecordingTerminal terminal{clock};
   Runtime rt{terminal, clock};
@@ -237,6 +243,11 @@ TEST(Ajuda, SupportTextsOfTheDeployment) {
       {"one line keeps the second text", "SO A PRIMEIRA", "SO A PRIMEIRA" + std::string(20, ' '), people},
       {"a blank line keeps its text", "   \r\nSEGUNDA", call, "SEGUNDA" + std::string(26, ' ')},
       {"empty file", "", call, people},
+      {"UTF-8: 33 characters, the accents without a cell of code page 437 dropped",
+       "LIGUE (11) 5555-0100 RAMAL 12 – SÃO PAULO\nJOÃO OU CONCEIÇÃO", "LIGUE (11) 5555-0100 RAMAL 12 - S",
+       "JOAO OU CONCEI\x80"
+       "AO" +
+           std::string(16, ' ')},
   };
   for (const Case& c : cases) {
     testing::ScratchDir dir;
@@ -247,6 +258,119 @@ TEST(Ajuda, SupportTextsOfTheDeployment) {
   }
   testing::ScratchDir none;
   EXPECT_EQ(support_texts(none.path()).call, call);
+}
+
+// --- Where the help text is found ---------------------------------------
+
+// AJUDA.TXT in the current folder, then in the installed data folder, then in
+// LUMBRAVE_HELP_DIR; SUPORTE.TXT the same way; the support texts when none.
+TEST(Ajuda, HelpTextFoundInTheCurrentDataAndUserFolders) {
+  struct Case {
+    const char* what;
+    bool here, data, own;  // where an AJUDA.TXT is
+    const char* shown;     // its first line in the panel; nullptr: the support texts
+  };
+  const Case cases[] = {
+      {"the current folder first", true, true, true, "AJUDA DA PASTA ATUAL"},
+      {"then the installed data folder", false, true, true, "AJUDA INSTALADA"},
+      {"then LUMBRAVE_HELP_DIR", false, false, true, "AJUDA DO USUARIO"},
+      {"none: the support texts", false, false, false, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HelpRig rig;
+    testing::ScratchDir data, own;
+    testing::EnvVar data_dir{kDataDirVariable, data.path().c_str()};
+    testing::EnvVar help_dir{kHelpDirVariable, own.path().c_str()};
+    if (c.here) rig.dir.write("ajuda.txt", "AJUDA DA PASTA ATUAL");
+    if (c.data) data.write("AJUDA.TXT", "AJUDA INSTALADA");
+    if (c.own) own.write("Ajuda.Txt", "AJUDA DO USUARIO");
+    own.write("SUPORTE.TXT", "LIGUE 0800 RAMAL 12\r\nCONSULTE ANA\r\n");
+    rig.terminal.push(k::kEsc, 100);
+    AJUDA(rig.rt);
+    ASSERT_FALSE(rig.terminal.frames.empty());
+    if (c.shown) {
+      EXPECT_EQ(HelpRig::text(rig.terminal.frames[0], 5, 2, 24), c.shown + std::string(24 - strlen(c.shown), ' '));
+    } else {
+      EXPECT_EQ(HelpRig::text(rig.terminal.frames[0], 23, 10, 33), "LIGUE 0800 RAMAL 12" + std::string(14, ' '))
+          << "SUPORTE.TXT of the user's folder";
+    }
+  }
+}
+
+TEST(Ajuda, SupportTextsFromTheInstalledDataFolder) {
+  HelpRig rig;
+  testing::ScratchDir data;
+  testing::EnvVar data_dir{kDataDirVariable, data.path().c_str()};
+  data.write("SUPORTE.TXT", "LIGUE 0800\nCONSULTE RUI\n");
+  EXPECT_EQ(support_texts().call, "LIGUE 0800" + std::string(23, ' '));
+  rig.dir.write("SUPORTE.TXT", "LIGUE 1234\n");
+  EXPECT_EQ(support_texts().call, "LIGUE 1234" + std::string(23, ' ')) << "the current folder's first";
+  EXPECT_EQ(support_texts().people, std::string(kSupportPeople)) << "a missing line keeps the shipped text";
+}
+
+TEST(Ajuda, InstalledDataFolderIsTheVariableWhenSet) {
+  {
+    testing::EnvVar data_dir{kDataDirVariable, "/opt/ajuda"};
+    EXPECT_EQ(installed_data_folder(), "/opt/ajuda");
+    EXPECT_EQ(help_folders(), (std::vector<std::string>{".", "/opt/ajuda"}));
+  }
+  testing::EnvVar data_dir{kDataDirVariable, ""};
+  testing::EnvVar help_dir{kHelpDirVariable, "/home/u/ajuda"};
+  EXPECT_EQ(help_folders(), (std::vector<std::string>{".", "/home/u/ajuda"})) << "empty: no installed folder";
+}
+
+// --- The help text's encoding --------------------------------------------
+
+// UTF-8 is shown as UTF-8; other texts in code page 437, or in the code page
+// LUMBRAVE_CODEPAGE names; the 77 columns count characters.
+TEST(Ajuda, HelpTextsInUtf8AndTheDosCodePages) {
+  const std::string shown = "Preço à vista: ação e opçõo";  // ã and õ have no cell of code page 437
+  const std::string cells = "Preço à vista: açao e opçoo";
+  struct Case {
+    const char* what;
+    std::string file;
+    const char* code_page;
+    std::string row5, row6;  // as UTF-8 of the code page 437 glyphs
+  } const cases[] = {
+      {"UTF-8", shown, nullptr, cells, ""},
+      {"UTF-8 whatever the code page says", shown, "850", cells, ""},
+      {"UTF-8 with a byte order mark, which is not shown", "\xEF\xBB\xBF" + shown, nullptr, cells, ""},
+      {"code page 437 by default", "Pre\x87o \x85 vista", nullptr, "Preço à vista", ""},
+      {"code page 860", "Pre\x87o \x85 vista: a\x87\x84o e op\x87\x94o", "860", cells, ""},
+      {"code page 850", "Pre\x87o \x85 vista: a\x87\xc6o e op\x87\xe4o", "cp850", cells, ""},
+      {"code page 860 bytes read as 437", "a\x87\x84o", nullptr, "açäo", ""},
+      {"a code page it does not know reads as 437", "a\x87\x84o", "1252", "açäo", ""},
+      {"80 UTF-8 characters wrap after 77",
+       std::string(40, 'a') +
+           [] {
+             std::string t;
+             for (int i = 0; i < 40; ++i) t += "ã";
+             return t;
+           }(),
+       nullptr, std::string(40, 'a') + std::string(37, 'a'), "aaa"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HelpRig rig;
+    testing::EnvVar code_page{kCodePageVariable, c.code_page};
+    rig.dir.write("AJUDA.TXT", c.file);
+    rig.keys({k::kEsc});
+    AJUDA(rig.rt);
+    const Screen& panel = rig.terminal.frames.at(0);
+    EXPECT_EQ(HelpRig::text(panel, 5, 2, 77), c.row5 + std::string(77 - text::utf8_to_cp437(c.row5).size(), ' '));
+    EXPECT_EQ(HelpRig::text(panel, 6, 2, 77), c.row6 + std::string(77 - c.row6.size(), ' '));
+  }
+}
+
+TEST(Ajuda, CodePageVariable) {
+  std::string warning;
+  EXPECT_EQ(help_code_page(nullptr, &warning), text::TextEncoding::Cp437);
+  EXPECT_EQ(help_code_page("860", &warning), text::TextEncoding::Cp860);
+  EXPECT_EQ(help_code_page("850", &warning), text::TextEncoding::Cp850);
+  EXPECT_EQ(warning, "");
+  EXPECT_EQ(help_code_page("utf8", &warning), text::TextEncoding::Cp437);
+  EXPECT_NE(warning.find("LUMBRAVE_CODEPAGE must be 437, 850 or 860"), std::string::npos) << warning;
 }
 
 // --- AJUDA with its file --------------------------------------------------
@@ -371,6 +495,28 @@ TEST(Ajuda, HugeFileOpensAtOnce) {
   rig.keys({k::kCtrlPgDn, k::kEsc});
   AJUDA(rig.rt);
   EXPECT_EQ(HelpRig::text(rig.last_frame(), 20, 2, 13), "ULTIMA LINHA ");
+}
+
+TEST(Ajuda, LargeUtf8FileWithAByteOrderMark) {
+  // Read only where it is looked at: the mark left out, the bytes filled
+  // where the rows look, also at its end.
+  HelpRig rig;
+  const std::string path = rig.dir.file("AJUDA.TXT");
+  int fd = open(path.c_str(), O_CREAT | O_WRONLY, 0644);
+  ASSERT_GE(fd, 0);
+  const std::string head =
+                        "\xEF\xBB\xBF"
+                        "Ação\r\n",
+                    tail = "\r\nÚLTIMA ação";
+  ASSERT_EQ(pwrite(fd, head.data(), head.size(), 0), static_cast<ssize_t>(head.size()));
+  ASSERT_EQ(pwrite(fd, tail.data(), tail.size(), 20L << 20), static_cast<ssize_t>(tail.size()));
+  close(fd);
+  rig.keys({k::kEsc});
+  AJUDA(rig.rt);
+  EXPECT_EQ(HelpRig::text(rig.last_frame(), 5, 2, 5), "Açao ");
+  rig.keys({k::kCtrlPgDn, k::kEsc});
+  AJUDA(rig.rt);
+  EXPECT_EQ(HelpRig::text(rig.last_frame(), 20, 2, 12), "ULTIMA açao ");
 }
 
 TEST(Ajuda, HelpFileBeyondOneGibShowsItsFirstGib) {

@@ -161,11 +161,14 @@ std::string locale_warning() {
   return text;
 }
 
-std::string too_small_notice(int cols, int rows) {
-  std::string text =
-      "Terminal pequeno demais: precisa de 80x25, tem " + std::to_string(cols) + "x" + std::to_string(rows);
-  if (cols > 0 && text.size() > static_cast<size_t>(cols)) text.resize(static_cast<size_t>(cols));
-  return text;
+std::vector<std::string> too_small_notice(int cols, int rows) {
+  std::vector<std::string> lines = {
+      "Terminal pequeno demais: precisa de 80x25, tem " + std::to_string(cols) + "x" + std::to_string(rows),
+      "Teclas ignoradas ate o terminal ter 80x25"};
+  if (rows < 2) lines.resize(1);
+  for (std::string& line : lines)
+    if (cols > 0 && line.size() > static_cast<size_t>(cols)) line.resize(static_cast<size_t>(cols));
+  return lines;
 }
 
 struct TtyTerminal::State {
@@ -224,7 +227,10 @@ struct TtyTerminal::State {
     if (suspended || !last) return;
     if (too_small) {
       if (notice_shown) return;
-      send("\x1b[0m\x1b[?25l\x1b[2J\x1b[H" + too_small_notice(cols, rows));
+      std::string notice = "\x1b[0m\x1b[?25l\x1b[2J";
+      const std::vector<std::string> lines = too_small_notice(cols, rows);
+      for (size_t i = 0; i < lines.size(); ++i) notice += "\x1b[" + std::to_string(i + 1) + ";1H" + lines[i];
+      send(notice);
       notice_shown = true;
       writer.invalidate();
       return;
@@ -368,7 +374,15 @@ std::optional<int> TtyTerminal::read_key(double timeout) {
     // A stop outranks the keys typed ahead: the user asked to leave.
     if (g_restore.stop.load() != 0) return keys::kHangup;
     s.check_resize();
-    if (auto key = s.decoder.take()) return key;
+    if (s.too_small && !s.suspended) {
+      // The screen is hidden behind the notice: what a key would do cannot
+      // be seen, so keys are dropped, with a short beep.
+      bool dropped = false;
+      while (s.decoder.take()) dropped = true;
+      if (dropped) s.send("\a");
+    } else if (auto key = s.decoder.take()) {
+      return key;
+    }
     if (s.hangup) return keys::kHangup;
     double now = s.clock->monotonic();
     const std::optional<double> hint = s.decoder.wait_hint(now);

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "runtime/console/ansi_writer.h"
 #include "runtime/console/terminal.h"
@@ -28,9 +29,11 @@ bool locale_is_utf8();
 // be UTF-8. In the command line's language (gettext).
 std::string locale_warning();
 
-// The one-line text shown in place of the canvas on a terminal of `cols`
-// by `rows` cells, smaller than 80x25.
-std::string too_small_notice(int cols, int rows);
+// The lines shown in place of the canvas on a terminal of `cols` by `rows`
+// cells, smaller than 80x25: what is wrong, then that keys are not acted on
+// meanwhile (the second only when the terminal has two rows); each line cut
+// to the width.
+std::vector<std::string> too_small_notice(int cols, int rows);
 
 class TtyTerminal : public Terminal {
  public:

@@ -179,16 +179,25 @@ TEST(TtyTerminalPty, SmallTerminalShowsNoticeUntilResized) {
   ASSERT_TRUE(pty.started());
   ASSERT_TRUE(pty.wait_for("precisa de 80x25, tem 60x20")) << pty.output();
   EXPECT_EQ(pty.output().find("CANVAS-OK"), std::string::npos);
-  // Keys are still read while the notice shows.
+  EXPECT_NE(pty.output().find("Teclas ignoradas ate o terminal ter 80x25"), std::string::npos) << pty.output();
+  // A key typed while the notice shows is read and dropped, with a beep.
   pty.type("a");
+  ASSERT_TRUE(pty.wait_for("\a")) << pty.output();
   pty.resize(100, 30);
   ASSERT_TRUE(pty.wait_for("CANVAS-OK")) << pty.output();
   // Centred: the canvas's first row starts at terminal row 3, column 11.
   EXPECT_NE(pty.output().find("\x1b[3;11H"), std::string::npos);
-  // The key may be read before or after the repaint that the resize causes.
-  EXPECT_TRUE(pty.wait_for("KEY=97;")) << pty.output();
+  pty.type("c");
+  ASSERT_TRUE(pty.wait_for("KEY=99;")) << pty.output();
+  EXPECT_EQ(pty.output().find("KEY=97;"), std::string::npos) << "the key typed behind the notice arrived";
   pty.resize(70, 25);
   ASSERT_TRUE(pty.wait_for("tem 70x25")) << pty.output();
+  const size_t mark = pty.output().size();
+  pty.type("q");
+  ASSERT_TRUE(pty.wait_for("\a", mark, 3.0)) << pty.output();
+  const size_t small = pty.output().size();
+  pty.resize(80, 25);
+  ASSERT_TRUE(pty.wait_for("CANVAS-OK", small)) << pty.output();
   pty.type("q");
   ASSERT_TRUE(pty.wait_for("RESTORED"));
 }
@@ -302,8 +311,13 @@ TEST(TtyTerminalColor, ModeFromEnvironment) {
 }
 
 TEST(TtyTerminalNotice, FitsTheTerminalWidth) {
-  EXPECT_EQ(too_small_notice(60, 20), "Terminal pequeno demais: precisa de 80x25, tem 60x20");
-  EXPECT_EQ(too_small_notice(10, 5).size(), 10u);
+  EXPECT_EQ(too_small_notice(60, 20), (std::vector<std::string>{"Terminal pequeno demais: precisa de 80x25, tem 60x20",
+                                                                  "Teclas ignoradas ate o terminal ter 80x25"}));
+  const std::vector<std::string> narrow = too_small_notice(10, 5);
+  ASSERT_EQ(narrow.size(), 2u);
+  EXPECT_EQ(narrow[0].size(), 10u);
+  EXPECT_EQ(narrow[1], "Teclas ign");
+  EXPECT_EQ(too_small_notice(80, 1).size(), 1u) << "one row holds the first line only";
 }
 
 }  // namespace

@@ -138,6 +138,7 @@ void Get::begin_edit() {
   int first = first_slot();
   pos_ = first < 0 ? 0 : first;
   changed_ = false;
+  passed_from_ = passed_to_ = 0;
 }
 
 Value Get::edited_value() const {
@@ -184,6 +185,7 @@ int Get::part_end(int i) const {
 
 Edit Get::moved_to(int p) {
   clear_pending_ = false;
+  passed_from_ = passed_to_ = 0;
   if (p < 0 || p == pos_) return Edit::Ignored;
   pos_ = p;
   return Edit::Changed;
@@ -221,7 +223,16 @@ void Get::insert_gap(int i) {
 Edit Get::type(int key, bool insert) {
   if (!keys::is_printable(key)) return Edit::Ignored;
   char c = static_cast<char>(static_cast<unsigned char>(key));
+  if (consume_passed_literal(c)) return Edit::Changed;
+  passed_from_ = passed_to_ = 0;
   return numeric_ ? type_numeric(c, insert) : type_char(c, insert);
+}
+
+bool Get::consume_passed_literal(char c) {
+  if (numeric_ || passed_from_ >= passed_to_) return false;
+  if (char_layout_.mask[static_cast<size_t>(passed_from_)] != c) return false;
+  ++passed_from_;
+  return true;
 }
 
 Edit Get::type_char(char c, bool insert) {
@@ -262,6 +273,10 @@ Edit Get::store(char stored, bool insert) {
   changed_ = true;
   int next = next_slot(pos_);
   if (next < 0) return Edit::Completed;
+  // A code typed as it is printed carries the template's punctuation: the
+  // literals passed over here may be typed next and are then taken as such.
+  passed_from_ = pos_ + 1;
+  passed_to_ = next;
   pos_ = next;
   return Edit::Changed;
 }
@@ -287,6 +302,7 @@ Edit Get::end() {
 
 Edit Get::backspace() {
   clear_pending_ = false;
+  passed_from_ = passed_to_ = 0;
   int p = prev_slot(pos_);
   if (p < 0) return Edit::Ignored;
   pos_ = p;
@@ -297,6 +313,7 @@ Edit Get::backspace() {
 
 Edit Get::del() {
   clear_pending_ = false;
+  passed_from_ = passed_to_ = 0;
   if (!slot_at(pos_)) return Edit::Ignored;
   delete_at(pos_);
   changed_ = true;

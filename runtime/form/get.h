@@ -108,6 +108,9 @@ class Get {
   // Puts an admitted character at the cursor and moves on; Completed when
   // it filled the last position.
   Edit store(char stored, bool insert);
+  // True when `c` is the next of the literals that the last character typed
+  // made the cursor pass over: it stands for that literal and is consumed.
+  bool consume_passed_literal(char c);
 
   int row_, col_;
   ValueRef ref_;
@@ -120,6 +123,10 @@ class Get {
   int pos_ = 0;
   bool changed_ = false;
   bool clear_pending_ = false;
+  // Literals [passed_from_, passed_to_) that the cursor passed over after the
+  // last character typed; empty after any other key.
+  int passed_from_ = 0;
+  int passed_to_ = 0;
 };
 
 // The pending entry fields.

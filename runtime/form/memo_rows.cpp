@@ -1,6 +1,7 @@
 #include "runtime/form/memo_rows.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -15,6 +16,9 @@ constexpr size_t kFirstSpanRows = 8;
 constexpr size_t kCleanReach = 1u << 20;
 // Spacing of the row starts kept while wrapping far into a long line.
 constexpr size_t kAnchorSpacing = 4096;
+
+// The most bytes one UTF-8 character takes.
+constexpr size_t kMaxCharBytes = 4;
 
 bool is_blank(char c) {
   return c == ' ' || c == '\t';
@@ -40,13 +44,58 @@ LineEnd first_line_end(std::string_view text) {
 }
 
 std::string memo_row_text(std::string_view text, const MemoRow& row) {
-  std::string out(text.substr(row.start, row.length));
+  return memo_row_cells(text, row, text::TextEncoding::Cp437);
+}
+
+std::string memo_row_cells(std::string_view text, const MemoRow& row, text::TextEncoding encoding) {
+  std::string out = text::to_cells(text.substr(row.start, row.length), encoding);
   std::replace(out.begin(), out.end(), '\t', ' ');
   return out;
 }
 
-MemoRows::MemoRows(std::string_view text, size_t width, MemoFill fill)
-    : text_(text), width_(std::max<size_t>(width, 3)), fill_(std::move(fill)) {}
+MemoRows::MemoRows(std::string_view text, size_t width, MemoFill fill, text::TextEncoding encoding)
+    : text_(text),
+      width_(std::max<size_t>(width, 3)),
+      fill_(std::move(fill)),
+      encoding_(encoding),
+      multibyte_(encoding == text::TextEncoding::Utf8) {}
+
+MemoRows::Marks MemoRows::marks(size_t r) {
+  const size_t n = text_.size();
+  if (!multibyte_)
+    return Marks{std::min(n, r + 1), std::min(n, r + width_ - 1), std::min(n, r + width_), std::min(n, r + width_ + 1)};
+  need(r, r + kMaxCharBytes * (width_ + 1));
+  Marks m{};
+  m.second = advance(r, 1);
+  m.before_last = advance(m.second, width_ - 2);
+  m.cut = advance(m.before_last, 1);
+  m.reach = advance(m.cut, 1);
+  return m;
+}
+
+size_t MemoRows::advance(size_t at, size_t count) const {
+  const size_t n = text_.size();
+  while (count > 0 && at < n) {
+    // Eight ASCII characters at a time.
+    uint64_t word;
+    if (count >= sizeof word && at + sizeof word <= n) {
+      std::memcpy(&word, text_.data() + at, sizeof word);
+      if ((word & 0x8080808080808080ull) == 0) {
+        at += sizeof word;
+        count -= sizeof word;
+        continue;
+      }
+    }
+    if (static_cast<unsigned char>(text_[at]) < 0x80) {
+      ++at;
+    } else {
+      const size_t len = text::utf8_char_length(text_.substr(at, kMaxCharBytes));
+      at += len == 0 ? 1 : len;
+    }
+    --count;
+  }
+  return at;
+}
 
 void MemoRows::need(size_t from, size_t to) {
   to = std::min(to, text_.size());
@@ -197,20 +246,22 @@ std::optional<size_t> MemoRows::line_start(size_t pos, size_t lower) {
 
 MemoRow MemoRows::step(size_t r) {
   const size_t n = text_.size();
-  // A break that begins `width` bytes on still leaves a rest that fits.
-  const size_t reach = std::min(n, r + width_ + 1);
-  need(r, reach);
-  const size_t brk = find_break(r, reach);
-  if (brk < reach) return MemoRow{r, brk - r, true};
-  if (n - r <= width_) return MemoRow{r, n - r, true};
+  // A break that begins `width` characters on still leaves a rest that fits.
+  const Marks m = marks(r);
+  need(r, m.reach);
+  const size_t brk = find_break(r, m.reach);
+  if (brk < m.reach) return MemoRow{r, brk - r, true};
+  if (m.cut >= n) return MemoRow{r, n - r, true};
   // Longer than the window: break after the last blank among characters 2
-  // to width - 1, or cut after `width`.
-  for (size_t at = r + width_ - 2; at > r; --at)
+  // to width - 1, or cut after `width`. A blank is one byte in every
+  // encoding, and no byte of a longer character is one.
+  for (size_t at = m.before_last; at-- > m.second;)
     if (is_blank(text_[at])) return MemoRow{r, at - r + 1, false};
-  return MemoRow{r, width_, false};
+  return MemoRow{r, m.cut - r, false};
 }
 
 bool MemoRows::plain_cut(const MemoRow& row) {
+  if (multibyte_) return false;
   need(row.start, row.start + width_);
   return !row.ends_line && row.length == width_ && !std::memchr(text_.data() + row.start + 1, ' ', width_ - 2) &&
          !std::memchr(text_.data() + row.start + 1, '\t', width_ - 2);
@@ -288,7 +339,7 @@ size_t MemoRows::last() {
   return start_at_or_before(text_.size());
 }
 
-std::vector<std::string> memo_rows_eager(std::string_view text, size_t width) {
+std::vector<std::string> memo_rows_eager(std::string_view text, size_t width, text::TextEncoding encoding) {
   width = std::max<size_t>(width, 3);
   const LineEnd kind = first_line_end(text);
   std::vector<std::string> lines;
@@ -309,19 +360,28 @@ std::vector<std::string> memo_rows_eager(std::string_view text, size_t width) {
 
   std::vector<std::string> rows;
   for (const std::string& line : lines) {
-    size_t at = 0;
-    while (line.size() - at > width) {
+    // Where each character of the line starts, and the line's end.
+    std::vector<size_t> starts;
+    for (size_t i = 0; i < line.size();) {
+      starts.push_back(i);
+      const size_t len =
+          encoding == text::TextEncoding::Utf8 ? text::utf8_char_length(std::string_view(line).substr(i)) : 1;
+      i += len == 0 ? 1 : len;
+    }
+    starts.push_back(line.size());
+    size_t at = 0;  // in characters
+    while (starts.size() - 1 - at > width) {
       size_t cut = width;
       for (size_t k = width - 2; k >= 1; --k) {
-        if (line[at + k] == ' ') {
+        if (line[starts[at + k]] == ' ') {
           cut = k + 1;
           break;
         }
       }
-      rows.push_back(line.substr(at, cut));
+      rows.push_back(line.substr(starts[at], starts[at + cut] - starts[at]));
       at += cut;
     }
-    rows.push_back(line.substr(at));
+    rows.push_back(line.substr(starts[at]));
   }
   return rows;
 }

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/text/code_pages.h"
+
 namespace lb::form {
 
 // The window width of the help panel, and the width the rules are stated for.
@@ -41,11 +43,17 @@ struct MemoRow {
 
 // A row as shown: its bytes with each tab turned into a blank.
 std::string memo_row_text(std::string_view text, const MemoRow& row);
+// A row as screen cells: its characters in `encoding` as code page 437
+// cells, one per character, each tab a blank.
+std::string memo_row_cells(std::string_view text, const MemoRow& row, text::TextEncoding encoding);
 
 // The rows of `text` (a memo_body()), each line wrapped to `width` columns
 // (at least 3): a line longer than `width` is broken after the last blank or
 // tab among its characters 2 to width - 1, that blank ending the piece, or
 // else cut after `width` characters; the rest is broken again the same way.
+// Characters are bytes, except in UTF-8, where a well-formed character of
+// several bytes is one character (text::utf8_char_length) and every other
+// byte one of its own.
 // A text of n line breaks has n + 1 lines, the last one possibly empty.
 // Row starts are byte offsets; every offset handed in must be a row start this
 // object returned (0 always is). The text must outlive the object. With a
@@ -53,10 +61,12 @@ std::string memo_row_text(std::string_view text, const MemoRow& row);
 // rows returned included.
 class MemoRows {
  public:
-  explicit MemoRows(std::string_view text, size_t width = kMemoWidth, MemoFill fill = {});
+  explicit MemoRows(std::string_view text, size_t width = kMemoWidth, MemoFill fill = {},
+                    text::TextEncoding encoding = text::TextEncoding::Cp437);
 
   std::string_view text() const { return text_; }
   size_t width() const { return width_; }
+  text::TextEncoding encoding() const { return encoding_; }
   LineEnd line_end();
 
   // The row that starts at `start`.
@@ -71,6 +81,15 @@ class MemoRows {
  private:
   // Hands [from, to), within the text, to fill_.
   void need(size_t from, size_t to);
+  // Where characters 1, width - 1, width and width + 1 begin after the
+  // character start r (the text's end for those beyond it).
+  struct Marks {
+    size_t second, before_last, cut, reach;
+  };
+  Marks marks(size_t r);
+  // UTF-8: the offset `count` characters on from the character start `at`,
+  // or the text's end.
+  size_t advance(size_t at, size_t count) const;
   // The first byte of [from, to) that is one of `chars`; `to` when none is.
   size_t find_any(size_t from, size_t to, std::initializer_list<char> chars);
   // The last byte `c` in [from, to).
@@ -104,6 +123,10 @@ class MemoRows {
   std::string_view text_;
   size_t width_;
   MemoFill fill_;
+  text::TextEncoding encoding_;
+  // UTF-8: a character may take several bytes, so rows are never counted
+  // by arithmetic on byte offsets.
+  bool multibyte_;
   // [ready_from_, ready_to_) has been handed to fill_ already.
   size_t ready_from_ = 0, ready_to_ = 0;
   std::optional<LineEnd> line_end_;
@@ -118,6 +141,7 @@ class MemoRows {
 
 // Every row of `text` as shown (tabs as blanks), wrapped from the start in one
 // pass: the plain statement of the rules, for checks and small texts.
-std::vector<std::string> memo_rows_eager(std::string_view text, size_t width = kMemoWidth);
+std::vector<std::string> memo_rows_eager(std::string_view text, size_t width = kMemoWidth,
+                                         text::TextEncoding encoding = text::TextEncoding::Cp437);
 
 }  // namespace lb::form

@@ -34,10 +34,13 @@ struct FilledOnDemand {
   std::string shown;
 };
 
-std::vector<std::string> forward(std::string_view text, size_t width = kMemoWidth, bool on_demand = false) {
+using text::TextEncoding;
+
+std::vector<std::string> forward(std::string_view text, size_t width = kMemoWidth, bool on_demand = false,
+                                 TextEncoding encoding = TextEncoding::Cp437) {
   FilledOnDemand lazy(text);
   const std::string_view bytes = on_demand ? std::string_view(lazy.shown) : text;
-  MemoRows rows(bytes, width, on_demand ? lazy.fill() : MemoFill{});
+  MemoRows rows(bytes, width, on_demand ? lazy.fill() : MemoFill{}, encoding);
   std::vector<std::string> out;
   std::optional<size_t> at = 0;
   while (at) {
@@ -48,10 +51,11 @@ std::vector<std::string> forward(std::string_view text, size_t width = kMemoWidt
   return out;
 }
 
-std::vector<std::string> backward(std::string_view text, size_t width = kMemoWidth, bool on_demand = false) {
+std::vector<std::string> backward(std::string_view text, size_t width = kMemoWidth, bool on_demand = false,
+                                  TextEncoding encoding = TextEncoding::Cp437) {
   FilledOnDemand lazy(text);
   const std::string_view bytes = on_demand ? std::string_view(lazy.shown) : text;
-  MemoRows rows(bytes, width, on_demand ? lazy.fill() : MemoFill{});
+  MemoRows rows(bytes, width, on_demand ? lazy.fill() : MemoFill{}, encoding);
   std::vector<std::string> out;
   std::optional<size_t> at = rows.last();
   while (at) {
@@ -105,6 +109,37 @@ TEST(MemoRows, LineEndAndWrapRules) {
   }
 }
 
+std::string rep(std::string_view s, size_t n) {
+  std::string out;
+  for (size_t i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+// In UTF-8 the width counts characters: "ã" is two bytes and one column.
+TEST(MemoRows, Utf8WrapCountsCharacters) {
+  const WrapCase cases[] = {
+      {"77 two-byte characters stay one row", rep("ã", 77), {rep("ã", 77)}},
+      {"78: cut after 77 characters", rep("ã", 78), {rep("ã", 77), "ã"}},
+      {"three- and four-byte characters", rep("€", 76) + "𝄞" + "x", {rep("€", 76) + "𝄞", "x"}},
+      {"blank at position 76 ends the piece", rep("ç", 75) + " " + rep("õ", 10), {rep("ç", 75) + " ", rep("õ", 10)}},
+      {"blank at position 77 is not a break point",
+       rep("é", 10) + " " + rep("é", 65) + " " + rep("b", 5),
+       {rep("é", 10) + " ", rep("é", 65) + " " + rep("b", 5)}},
+      {"an ill-formed byte is one character", rep("ã", 76) + "\xff" + "z", {rep("ã", 76) + "\xff", "z"}},
+      {"a character cut by the line's end", rep("a", 77) + "\xc3\r\nb", {rep("a", 77), "\xc3", "b"}},
+  };
+  for (const WrapCase& c : cases) {
+    EXPECT_EQ(memo_rows_eager(c.text, kMemoWidth, TextEncoding::Utf8), c.rows) << c.what;
+    for (bool on_demand : {false, true}) {
+      EXPECT_EQ(forward(c.text, kMemoWidth, on_demand, TextEncoding::Utf8), c.rows) << c.what << on_demand;
+      EXPECT_EQ(backward(c.text, kMemoWidth, on_demand, TextEncoding::Utf8), c.rows) << c.what << on_demand;
+    }
+  }
+  // In a single-byte code page every byte is a column.
+  EXPECT_EQ(memo_rows_eager(rep("ã", 40)), (std::vector<std::string>{rep("ã", 38) + "\xc3", "\xa3" + rep("ã", 1)}));
+  EXPECT_EQ(memo_row_cells("a\tç", MemoRow{0, 4, true}, TextEncoding::Utf8), "a \x87");
+}
+
 TEST(MemoRows, BodyDropsOneFinalCtrlZ) {
   EXPECT_EQ(memo_body("abc\x1a"), "abc");
   EXPECT_EQ(memo_body("abc\x1a\x1a"), "abc\x1a");
@@ -138,6 +173,10 @@ std::string generated_text(std::mt19937& rng, size_t length) {
       t.append(200 + rng() % 3000, 'Z');  // a blank-free run
     } else if (pick < 180) {
       t += (rng() % 8) ? ' ' : '\t';
+    } else if (pick < 300) {
+      // Characters of two, three and four bytes, and now and then a stray byte.
+      static const char* const wide[] = {"ã", "õ", "ç", "É", "€", "─", "𝄞", "\xc3", "\x80", "\xff"};
+      t += wide[rng() % 10];
     } else {
       t += static_cast<char>('a' + rng() % 26);
     }
@@ -150,10 +189,12 @@ TEST(MemoRows, LazyRowsEqualTheRowsWrappedFromTheStart) {
   for (int i = 0; i < 24; ++i) {
     const size_t width = (i % 3 == 0) ? 3 + rng() % 20 : kMemoWidth;
     const std::string text = generated_text(rng, 2000 + rng() % 20000);
-    const std::vector<std::string> expected = memo_rows_eager(text, width);
-    for (bool on_demand : {false, true}) {
-      ASSERT_EQ(forward(text, width, on_demand), expected) << "text " << i << " filled on demand " << on_demand;
-      ASSERT_EQ(backward(text, width, on_demand), expected) << "text " << i << " filled on demand " << on_demand;
+    for (TextEncoding encoding : {TextEncoding::Cp437, TextEncoding::Utf8}) {
+      const std::vector<std::string> expected = memo_rows_eager(text, width, encoding);
+      for (bool on_demand : {false, true}) {
+        ASSERT_EQ(forward(text, width, on_demand, encoding), expected) << "text " << i << " on demand " << on_demand;
+        ASSERT_EQ(backward(text, width, on_demand, encoding), expected) << "text " << i << " on demand " << on_demand;
+      }
     }
   }
 }

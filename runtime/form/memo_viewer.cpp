@@ -16,8 +16,8 @@ bool is_blank(char c) {
 
 }  // namespace
 
-MemoViewer::MemoViewer(std::string_view text, int rows, int width, MemoFill fill)
-    : rows_(memo_body(text), static_cast<size_t>(std::max(width, 3)), std::move(fill)),
+MemoViewer::MemoViewer(std::string_view text, int rows, int width, MemoFill fill, text::TextEncoding encoding)
+    : rows_(memo_body(text), static_cast<size_t>(std::max(width, 3)), std::move(fill), encoding),
       height_(std::max(rows, 1)),
       width_(std::max(width, 3)) {
   layout();
@@ -87,7 +87,7 @@ void MemoViewer::apply(ScrollMove move) {
       int back = scroll_up(height_ - 1);
       if (back == 0) layout();
       cursor_row_ = back;
-      cursor_col_ = std::min(static_cast<int>(shown_[static_cast<size_t>(back)].length), width_ - 1);
+      cursor_col_ = std::min(static_cast<int>(cursor_line().size()), width_ - 1);
       break;
     }
     case ScrollMove::WindowFirst:
@@ -103,9 +103,8 @@ void MemoViewer::apply(ScrollMove move) {
   }
 }
 
-std::string_view MemoViewer::cursor_line() const {
-  const MemoRow& row = shown_[static_cast<size_t>(cursor_row_)];
-  return rows_.text().substr(row.start, row.length);
+std::string MemoViewer::cursor_line() const {
+  return memo_row_cells(rows_.text(), shown_[static_cast<size_t>(cursor_row_)], rows_.encoding());
 }
 
 bool MemoViewer::move(int key) {
@@ -113,7 +112,7 @@ bool MemoViewer::move(int key) {
     apply(*m);
     return true;
   }
-  const std::string_view line = cursor_line();
+  const std::string line = cursor_line();
   const int len = static_cast<int>(line.size());
   auto blank_at = [&](int i) { return i >= len || is_blank(line[static_cast<size_t>(i)]); };
   switch (key) {
@@ -153,9 +152,8 @@ void MemoViewer::draw(console::Screen& screen, int top, int left, uint8_t attr) 
   for (int r = 0; r < height_; ++r) {
     line.assign(static_cast<size_t>(width_), ' ');
     if (r < static_cast<int>(shown_.size())) {
-      const MemoRow& row = shown_[static_cast<size_t>(r)];
-      std::string_view bytes = rows_.text().substr(row.start, row.length);
-      for (size_t i = 0; i < bytes.size(); ++i) line[i] = bytes[i] == '\t' ? ' ' : bytes[i];
+      const std::string cells = memo_row_cells(rows_.text(), shown_[static_cast<size_t>(r)], rows_.encoding());
+      line.replace(0, cells.size(), cells);
     }
     screen.put(top + r, left, line, attr);
   }
@@ -184,9 +182,9 @@ std::optional<ScrollMove> memo_movement(int key) {
 }
 
 int memo_view(Runtime& rt, std::string_view text, double top, double left, double bottom, double right,
-              std::string_view procedure, MemoFill fill) {
+              std::string_view procedure, MemoFill fill, text::TextEncoding encoding) {
   const int t = coord(top), l = coord(left);
-  MemoViewer viewer(text, coord(bottom) - t + 1, coord(right) - l + 1, std::move(fill));
+  MemoViewer viewer(text, coord(bottom) - t + 1, coord(right) - l + 1, std::move(fill), encoding);
   console::Screen& screen = rt.console.screen();
   // The cursor is hidden while the viewer waits; its visibility and place
   // come back when it ends, also when a key wait throws.

@@ -26,7 +26,9 @@ class MemoViewer {
  public:
   // `text` must outlive the viewer; rows are `width` columns wide. `fill`
   // makes the bytes readable that the viewer looks at (MemoText::filler()).
-  MemoViewer(std::string_view text, int rows, int width, MemoFill fill = {});
+  // The text's characters are in `encoding`; columns count characters.
+  MemoViewer(std::string_view text, int rows, int width, MemoFill fill = {},
+             text::TextEncoding encoding = text::TextEncoding::Cp437);
 
   // Applies a movement key; false for any other key, which changes nothing.
   bool move(int key);
@@ -46,7 +48,8 @@ class MemoViewer {
   void apply(ScrollMove move);
   int scroll_down(int count);
   int scroll_up(int count);
-  std::string_view cursor_line() const;
+  // The cursor's row as screen cells.
+  std::string cursor_line() const;
 
   MemoRows rows_;
   int height_, width_;
@@ -63,11 +66,13 @@ std::optional<ScrollMove> memo_movement(int key);
 // (corners included) in the standard pair, the cursor hidden, and waits for
 // keys until Esc or Ctrl+W (the code of Ctrl+End) ends it. The text's rows
 // follow memo_rows.h: one final Ctrl+Z dropped, lines ending as the first line
-// break does, tabs shown as blanks, lines wrapped to the window's width.
+// break does, tabs shown as blanks, lines wrapped to the window's width; the
+// characters, in `encoding`, are shown as code page 437 cells.
 // Typing changes nothing and keys that do not move are ignored. A hot key runs its action (handed `procedure`) and the
 // viewer then draws its window again and goes on. The cursor's visibility
 // and place are as before when it returns. Returns the key that ended it.
 int memo_view(Runtime& rt, std::string_view text, double top, double left, double bottom, double right,
-              std::string_view procedure = {}, MemoFill fill = {});
+              std::string_view procedure = {}, MemoFill fill = {},
+              text::TextEncoding encoding = text::TextEncoding::Cp437);
 
 }  // namespace lb::form

@@ -69,6 +69,28 @@ TEST(MemoViewer, MovementKeys) {
   }
 }
 
+// In UTF-8 the columns are characters: End goes after the last one, the
+// words are found by character, and the row is drawn in code page 437 cells.
+TEST(MemoViewer, Utf8RowsMoveAndDrawByCharacter) {
+  const std::string text = "Ação rápida\r\nação";
+  const struct {
+    std::vector<int> keys;
+    int cursor_col;
+  } cases[] = {{{k::kEnd}, 11}, {{k::kCtrlRight}, 5}, {{k::kEnd, k::kCtrlLeft}, 5}, {{k::kCtrlPgDn}, 4}};
+  for (const auto& c : cases) {
+    MemoViewer viewer(text, 1, 77, {}, text::TextEncoding::Utf8);
+    for (int key : c.keys) viewer.move(key);
+    EXPECT_EQ(viewer.cursor_col(), c.cursor_col);
+  }
+  testing::RuntimeRig rig;
+  rig.keys({k::kEsc});
+  (void)memo_view(rig.rt, text, 5, 2, 20, 78, {}, {}, text::TextEncoding::Utf8);
+  EXPECT_EQ(rig.cells(5, 2, 12),
+            "A\x87"
+            "ao r\xa0"
+            "pida ");
+}
+
 TEST(MemoViewer, ShortTextLeavesTheRestOfTheWindowBlank) {
   testing::RuntimeRig rig;
   rig.rt.console.set_color("W/B,W/N+");

@@ -80,6 +80,30 @@ MemoFill MemoText::filler() const {
   return [storage = storage_](size_t from, size_t to) { storage->fill(from, to); };
 }
 
+text::TextEncoding memo_encoding(const MemoText& text, text::TextEncoding otherwise) {
+  std::string_view start = text.bytes();
+  const bool cut = text.filler() && start.size() > kMemoPartSize;
+  if (cut) {
+    text.fill(0, kMemoPartSize);
+    start = start.substr(0, kMemoPartSize);
+  }
+  return text::is_utf8_text(start, cut) ? text::TextEncoding::Utf8 : otherwise;
+}
+
+MemoShown memo_shown(const MemoText& text, text::TextEncoding encoding) {
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  MemoShown shown{text.bytes(), text.filler()};
+  if (encoding != text::TextEncoding::Utf8) return shown;
+  text.fill(0, kByteOrderMark.size());
+  if (!shown.bytes.starts_with(kByteOrderMark)) return shown;
+  shown.bytes.remove_prefix(kByteOrderMark.size());
+  if (shown.fill)
+    shown.fill = [fill = std::move(shown.fill), skip = kByteOrderMark.size()](size_t from, size_t to) {
+      fill(from + skip, to + skip);
+    };
+  return shown;
+}
+
 MemoText memo_read(std::string_view name, const std::string& dir) {
   const std::string path = platform::resolve(name, dir);
   if (path.empty()) return {};

@@ -45,6 +45,21 @@ inline constexpr size_t kMemoPartSize = 256u << 10;
 // looking through a huge file cannot take more memory than that.
 inline constexpr size_t kMemoMaxSize = size_t{1} << 30;
 
+// The encoding `text` is shown in: UTF-8 when its start is well-formed UTF-8
+// holding at least one character of several bytes, else `otherwise`. The
+// start is the whole text when it was read whole, else its first
+// kMemoPartSize bytes, so that a large file is judged without reading it.
+text::TextEncoding memo_encoding(const MemoText& text, text::TextEncoding otherwise);
+
+// What the viewer is handed of `text` shown in `encoding`: its bytes, less a
+// UTF-8 byte order mark at the start (as editors on other systems write
+// one), with a fill for those bytes.
+struct MemoShown {
+  std::string_view bytes;
+  MemoFill fill;
+};
+MemoShown memo_shown(const MemoText& text, text::TextEncoding encoding);
+
 // MEMOREAD(name): the content of the file `name` (matched without regard to
 // case) in the folder `dir`, up to kMemoMaxSize bytes. Only a regular file is read: a folder, a FIFO,
 // a device, a missing or unreadable file gives an empty text, and nothing

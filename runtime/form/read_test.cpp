@@ -99,6 +99,7 @@ TEST(Read, ProposalNumberTemplate) {
             {
                 {"six characters complete the field", blank, "A12305", S("A12305"), "A123/05", '5', true},
                 {"a lower-case letter stays", blank, "a12" + kEnter, S("a12   "), "a12 /  ", 13, true},
+                {"the slash typed where it was passed over", blank, "A123/05", S("A12305"), "A123/05", '5', true},
                 {"Enter on the untouched field", blank, kEnter, blank, "    /  ", 13, false},
                 {"a letter in a digit position is refused", blank, "A1x2" + kEnter, S("A12   "), "A12 /  ", 13, true},
                 {"Esc writes nothing", blank, "A12" + kEsc, blank, "    /  ", 27, false},
@@ -148,6 +149,21 @@ TEST(Read, CompositionTemplate) {
            "01.   .    - ", 13, true},
           {"Esc keeps the previous code", S("02.002.0002-2"), "77" + kEsc, S("02.002.0002-2"), "02.002.0002-2", 27,
            false},
+          // A code typed as it is printed: the "." or "-" the cursor has just
+          // passed over is taken as that character.
+          {"typed with its punctuation, stored as typed; the last digit completes", blank, "15.478.2998-3",
+           S("15.478.2998-3"), "15.478.2998-3", '3', true},
+          {"some punctuation typed, some not", blank, "15478.2998-3", S("15.478.2998-3"), "15.478.2998-3", '3', true},
+          {"a second point goes into the next position", blank, "15..4" + kEnter, S("15..4 .    - "), "15..4 .    - ",
+           13, true},
+          {"a minus where a point was passed fills the position", blank, "15-" + kEnter, S("15.-  .    - "),
+           "15.-  .    - ", 13, true},
+          {"a point after Right passed the literal fills the position", blank, kRight + kRight + "." + kEnter,
+           S("  ..  .    - "), "  ..  .    - ", 13, true},
+          {"a point after Backspace fills the position", blank, "154" + kBs + "." + kEnter, S("15..  .    - "),
+           "15..  .    - ", 13, true},
+          {"Esc after the punctuation keeps the previous code", S("02.002.0002-2"), "15." + kEsc, S("02.002.0002-2"),
+           "02.002.0002-2", 27, false},
       });
 }
 

@@ -1,6 +1,7 @@
 #include "runtime/platform/files.h"
 
 #include <dirent.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,6 +64,20 @@ bool rename_file(const std::string& from, const std::string& to) {
   if (lstat(from.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
   if (lstat(to.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return false;
   return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+std::string program_folder() {
+  char path[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return {};
+  const std::string_view exe(path, static_cast<size_t>(n));
+  const size_t slash = exe.rfind('/');
+  return slash == std::string_view::npos ? std::string{} : std::string(exe.substr(0, slash == 0 ? 1 : slash));
+}
+
+bool is_folder(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 }  // namespace lb::platform

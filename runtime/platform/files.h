@@ -35,4 +35,10 @@ bool erase_file(const std::string& path);
 // never renamed, nor replaced by the file. False when nothing was renamed.
 bool rename_file(const std::string& from, const std::string& to);
 
+// The folder that holds the running program, empty when it cannot be told.
+std::string program_folder();
+
+// True when `path` names a folder (or a link to one).
+bool is_folder(const std::string& path);
+
 }  // namespace lb::platform

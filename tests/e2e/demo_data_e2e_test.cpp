@@ -4,9 +4,11 @@
 // quantities and prices, and tables the independent checker accepts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 
+#include "runtime/text/code_pages.h"
 #include "tests/e2e/journey.h"
 #include "tests/interop/fixtures/external_tools.h"
 #include "tests/support/scratch_dir.h"
@@ -18,7 +20,17 @@ TEST(DemoData, TwoRealisticProposals) {
   if (!interop::path_exists(interop::built_tool("mkproposal"))) GTEST_SKIP() << "mkproposal is not built";
   testing::ScratchDir dir;
   ASSERT_TRUE(testing::fill_demo_folder(dir));
-  EXPECT_FALSE(dir.read("AJUDA.TXT").empty());
+  // The help text names the demo's proposals first, in UTF-8 with the
+  // Portuguese accents, and every line fits the help panel's 77 columns.
+  const std::string help = dir.read("AJUDA.TXT");
+  EXPECT_TRUE(text::is_utf8_text(help, false));
+  EXPECT_LT(help.find("A12305"), help.find("ENTRADA"));
+  EXPECT_LT(help.find("B20412"), help.find("ENTRADA"));
+  for (const std::string& line : interop::lines_of(help)) {
+    size_t characters = 0;
+    for (size_t i = 0; i < line.size(); i += std::max<size_t>(text::utf8_char_length(line.substr(i)), 1)) ++characters;
+    EXPECT_LE(characters, 78u) << line;  // the CR of CR LF counted
+  }
   const std::set<std::string> kUnits = {"M2", "M3", "M", "UN", "KG", "T", "H", "VB", "TXKM"};
   const struct {
     const char* file;

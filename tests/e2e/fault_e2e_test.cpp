@@ -138,16 +138,32 @@ TEST(FaultEndToEnd, TerminalResizedDuringEachOperation) {
   EXPECT_TRUE(j.terminal_restored());
 }
 
+// Waits until the window has rung its bell: the program has read a key it dropped.
+bool rang(Journey& j, double seconds = 5) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < end) {
+    if (j.tmux().tmux("display -p -t e2e '#{window_bell_flag}'").find('1') != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+// While the notice hides the screen, keys are dropped with a beep: "e" does
+// not open ENTRADA unseen.
 TEST(FaultEndToEnd, StartedInATerminalSmallerThan80x25) {
   if (!can_run()) GTEST_SKIP() << "tmux or the program is missing";
   testing::ScratchDir dir;
   const TerminalKind small{"Small", 72, 20, "xterm-256color", false};
   Journey j(small, dir.path());
   ASSERT_TRUE(j.wait_for("Terminal pequeno demais: precisa de 80x25, tem 72x20")) << j.dump();
+  ASSERT_TRUE(j.wait_for("Teclas ignoradas ate o terminal ter 80x25")) << j.dump();
+  j.key_now("e");
+  ASSERT_TRUE(rang(j)) << "the key was not read and dropped\n" << j.dump();
   j.resize(80, 25);
   ASSERT_TRUE(j.wait_for("ENTRADA DE PRECO NO ORCAMENTO")) << j.dump();
   ASSERT_TRUE(j.locate_canvas()) << j.dump();
   EXPECT_EQ(j.text_at(7, 6, 11), "ENTRADA    ");
+  EXPECT_FALSE(j.wait_for("ALTERACAO DE PROPOSTA", 0.5)) << "a key typed behind the notice acted\n" << j.dump();
   EXPECT_EQ(j.leave(), 0) << j.dump();
   EXPECT_TRUE(j.terminal_restored());
 }

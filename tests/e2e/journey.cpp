@@ -85,7 +85,8 @@ bool fill_demo_folder(const ScratchDir& dir) {
     EXPECT_EQ(made.status, 0) << made.out;
     if (made.status != 0) return false;
   }
-  dir.write("AJUDA.TXT", read_file(data + "AJUDA.TXT"));
+  // The demo's proposals, then the shipped help text.
+  dir.write("AJUDA.TXT", read_file(data + "DEMO.TXT") + read_file(data + "AJUDA.TXT"));
   return true;
 }
 
@@ -123,7 +124,7 @@ Journey::Journey(const TerminalKind& kind, const std::string& folder, const std:
                  const std::string& fake_bin)
     : kind_(kind),
       tmux_("cd " + shell_quote(folder) + " && env " + (kind.no_color ? "NO_COLOR=1" : "-u NO_COLOR") +
-                " LANG=C.UTF-8 TERM=" + kind.term +
+                " LANG=C.UTF-8 LUMBRAVE_DATA_DIR= TERM=" + kind.term +
                 (fake_bin.empty() ? "" : " PATH=" + shell_quote(fake_bin) + ":\"$PATH\"") + " " +
                 shell_quote(built_program()) + (args.empty() ? "" : " " + args) +
                 "; echo EXIT=$?; stty -a | tr ' ' '\\n' | grep -x -e '-\\?icanon' -e '-\\?echo'; exec sleep 60",

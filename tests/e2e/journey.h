@@ -30,7 +30,8 @@ const std::vector<TerminalKind>& terminal_kinds();
 std::string built_program();
 
 // Fills `dir` as scripts/demo fills demo/: DA12305.DBF and DB20412.DBF made
-// by mkproposal from scripts/demo-data, and the help text. False (with a
+// by mkproposal from scripts/demo-data, and the help text that begins with
+// the demo's proposal numbers. False (with a
 // test failure) when mkproposal fails.
 bool fill_demo_folder(const ScratchDir& dir);
 
@@ -55,7 +56,8 @@ class Journey {
  public:
   // Starts the program in `folder` with `args` in a tmux window of `kind`.
   // Programs in `fake_bin` (when given) come first on PATH, so that a
-  // replaced document opener is found before the system's.
+  // replaced document opener is found before the system's. No installed
+  // data folder is looked in (LUMBRAVE_DATA_DIR empty).
   Journey(const TerminalKind& kind, const std::string& folder, const std::string& args = "",
           const std::string& fake_bin = "");
 

@@ -43,6 +43,9 @@ class ProgramHarness {
  private:
   ScratchDir dir_;
   CurrentDir cwd_;
+  // No installed help text: F1 shows what the scratch folder holds, or the
+  // support texts, whatever is installed on the machine.
+  EnvVar no_data_dir_{"LUMBRAVE_DATA_DIR", ""};
   platform::VirtualClock clock_;
   console::HeadlessTerminal terminal_;
   std::unique_ptr<Runtime> rt_;

@@ -48,6 +48,21 @@ CurrentDir::~CurrentDir() {
   std::filesystem::current_path(previous_, ec);
 }
 
+EnvVar::EnvVar(const char* name, const char* value) : name_(name) {
+  if (const char* was = std::getenv(name)) previous_ = was;
+  if (value)
+    setenv(name, value, 1);
+  else
+    unsetenv(name);
+}
+
+EnvVar::~EnvVar() {
+  if (previous_)
+    setenv(name_.c_str(), previous_->c_str(), 1);
+  else
+    unsetenv(name_.c_str());
+}
+
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream ss;

@@ -2,6 +2,7 @@
 // program with it as the current folder.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,20 @@ class CurrentDir {
 
  private:
   std::string previous_;
+};
+
+// Sets (or, with nullptr, unsets) an environment variable for the object's
+// lifetime.
+class EnvVar {
+ public:
+  EnvVar(const char* name, const char* value);
+  ~EnvVar();
+  EnvVar(const EnvVar&) = delete;
+  EnvVar& operator=(const EnvVar&) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> previous_;
 };
 
 // Reads a whole file; empty when it cannot be read.
