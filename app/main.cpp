@@ -2,6 +2,7 @@
 // folder or the one named on the command line.
 #include <cstdio>
 #include <cstdlib>
+#include <libintl.h>
 #include <optional>
 #include <string>
 #include <utility>
@@ -23,7 +24,7 @@ int main(int argc, char** argv) {
     return *status;
   std::string code_page_warning;
   (void)lb::ui::help_code_page(std::getenv(lb::ui::kCodePageVariable), &code_page_warning);
-  if (!code_page_warning.empty()) std::fprintf(stderr, "lumbrave: warning: %s\n", code_page_warning.c_str());
+  if (!code_page_warning.empty()) std::fprintf(stderr, "lumbrave: %s %s\n", gettext("warning:"), code_page_warning.c_str());
   lb::platform::RealClock clock;
   std::string error;
   auto terminal = lb::console::TtyTerminal::open(clock, error);

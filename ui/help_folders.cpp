@@ -1,5 +1,6 @@
 #include "ui/help_folders.h"
 
+#include <libintl.h>
 #include <cstdlib>
 
 #include "runtime/platform/files.h"
@@ -40,9 +41,10 @@ HelpFile read_help_file(std::string_view name, const std::string& folder) {
 text::TextEncoding help_code_page(const char* value, std::string* warning) {
   if (value == nullptr || *value == '\0') return text::TextEncoding::Cp437;
   if (std::optional<text::TextEncoding> named = text::code_page_named(value)) return *named;
-  if (warning)
-    *warning =
-        std::string(kCodePageVariable) + " must be 437, 850 or 860; help texts that are not UTF-8 are read as 437";
+  if (warning) {
+    *warning = gettext("%s must be 437, 850 or 860; help texts that are not UTF-8 are read as 437");
+    if (const size_t at = warning->find("%s"); at != std::string::npos) warning->replace(at, 2, kCodePageVariable);
+  }
   return text::TextEncoding::Cp437;
 }
 

@@ -29,6 +29,10 @@ enum class Allowed { QuitOnly, Retry, Default, RetryOrDefault };
 // removed the file since this one last wrote it.
 inline constexpr const char* kStepChanged = "changed by another program";
 
+// The step of a read given up because another program kept changing the file
+// while it was read.
+inline constexpr const char* kStepChanging = "another program is changing the file";
+
 // One error: what went wrong, in which operation, on which file.
 struct Error {
   ErrorKind kind = ErrorKind::Read;

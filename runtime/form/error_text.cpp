@@ -116,9 +116,12 @@ std::string error_sentence(const Error& error) {
     case ErrorKind::Write:
       if (error.step == kStepChanged) return "Outro programa alterou" + object + ": nada mais e gravado nele";
       break;
+    case ErrorKind::Read:
+      if (error.step == kStepChanging)
+        return "Outro programa esta alterando" + object + ": tente de novo quando ele terminar";
+      break;
     case ErrorKind::Open:
     case ErrorKind::Create:
-    case ErrorKind::Read:
     case ErrorKind::Lock:
       break;
   }

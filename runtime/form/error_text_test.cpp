@@ -95,6 +95,9 @@ TEST(ErrorText, ProgramFindingsCarryTheirDefectForSupport) {
       {lost,
        "Outro programa alterou DA12305.DBF: nada mais e gravado nele;(DBCOMMIT: another program wrote into the "
        "file, nothing more)"},
+      {make_os_error(ErrorKind::Read, "DBUSEAREA", "DA12305.DBF", kStepChanging, 0),
+       "Outro programa esta alterando DA12305.DBF: tente de novo quando ele terminar;(DBUSEAREA: another program "
+       "is changing the file)"},
       {foreign,
        "DA12305.DBF nao e uma proposta: falta o campo BDIN ou e de outro tipo;(ANEXOD: the proposal file has no field "
        "BDIN)"},

@@ -19,11 +19,9 @@ OpenedFile open_regular_file(const std::string& path, int flags, Links links, in
   if (fd < 0) {
     f.err = errno;
     if (f.err == ELOOP && links == Links::Refuse) {
-      f.err = 0;
       f.what = "a symbolic link, not followed";
       f.refused_link = true;
     } else if (f.err == ENXIO) {  // a FIFO nobody reads, or a device without its unit
-      f.err = 0;
       f.what = "not a regular file";
     } else {
       f.what = "open";
@@ -38,6 +36,7 @@ OpenedFile open_regular_file(const std::string& path, int flags, Links links, in
     f.err = EISDIR;
     f.what = "open";
   } else if (!S_ISREG(st.st_mode)) {
+    f.err = ENXIO;
     f.what = "not a regular file";
   }
   if (*f.what) {

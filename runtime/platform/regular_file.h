@@ -12,7 +12,7 @@ enum class Links { Follow, Refuse };
 
 struct OpenedFile {
   int fd = -1;                // open, blocking mode again, close-on-exec; -1 on failure
-  int err = 0;                // errno of a failed open (0 for the refusals below)
+  int err = 0;                // errno of a failed open: ELOOP for a refused link, ENXIO for a file not regular
   const char* what = "";      // what failed, for the error's detail
   bool refused_link = false;  // the name is a symbolic link (Links::Refuse)
   bool ok() const { return fd >= 0; }

@@ -111,7 +111,7 @@ Result<DbfTable> DbfTable::open(const std::string& path, const std::string& oper
     if (fstat(t.file_.fd(), &after) != 0) return make_os_error(ErrorKind::Read, operation, path, "stat", errno);
     if (static_cast<uint64_t>(read) == size && after.st_size == st.st_size && mtime_ns(after) == mtime_ns(st)) break;
     if (attempt == kReads)
-      return make_os_error(ErrorKind::Read, operation, path, "another program is changing the file", 0);
+      return make_os_error(ErrorKind::Read, operation, path, kStepChanging, 0);
   }
   const size_t got = t.image_.size();
   auto layout = dbf::decode_layout(std::string_view(t.image_.data(), got), got, path, operation);
