@@ -16,7 +16,7 @@ struct PendingFault {
   int count = 0;
   int skip = 0;
 };
-PendingFault g_faults[2];
+PendingFault g_faults[3];
 
 // The injected error for the next call of this kind, or 0.
 int injected(FileFault fault) {
@@ -38,6 +38,10 @@ std::string folder_of(const std::string& path) {
 
 // Creates a new file beside `path` under a name nobody uses; fills `temp`.
 int create_temp(const std::string& path, std::string& temp) {
+  if (int err = injected(FileFault::Create)) {
+    errno = err;
+    return -1;
+  }
   std::random_device rd;
   for (int attempt = 0; attempt < 100; ++attempt) {
     char suffix[40];

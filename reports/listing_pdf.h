@@ -1,0 +1,35 @@
+// The listing as a PDF, LISTAGEM_<proposal>.PDF: the pages of the document
+// file drawn from its bytes, with the progress shown while it is written.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "runtime/core/status.h"
+#include "runtime/runtime.h"
+
+namespace lb::reports {
+
+// "LISTAGEM_" + the proposal number + ".PDF" (LISTAGEM_B20412.PDF); a
+// character that cannot stand in a file name becomes "_".
+std::string listing_pdf_name(std::string_view ORC);
+
+// True unless LUMBRAVE_DOCUMENT is DOC (any case): the document handed over
+// is then relat1.DOC as it is, and no PDF is made.
+bool pdf_wanted();
+
+// Writes the PDF of the listing read from `listing_fd` (the document file,
+// from its start) under a temporary name and renames it to `pdf` in the
+// current folder (an existing file of that name in any case is replaced;
+// one another program holds is left alone). While it is written, (20,34)
+// shows "Gerando PDF: pagina N de M", at most four times a second and only
+// once the work has taken a quarter of a second. A stop signal ends it
+// between two pages with nothing left under either name. On success `pdf`
+// holds the name the file now has.
+Status LISTAGEM_PDF(Runtime& rt, std::string_view ORC, int listing_fd, std::string& pdf);
+
+// Why there is no PDF, in a few words for row 20: "disco cheio",
+// "pasta sem permissao de gravacao" ...
+std::string pdf_failure_reason(const Error& error);
+
+}  // namespace lb::reports
