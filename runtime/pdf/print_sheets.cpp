@@ -4,10 +4,18 @@
 
 namespace lb::pdf {
 
-void SheetLayout::next_sheet() {
-  for (int r = 0; r < sheet_.used; ++r) widest_ = std::max(widest_, sheet_.rows[r].size());
-  ++sheets_;
-  if (done_) done_(sheet_);
+void SheetLayout::next_sheet(bool last) {
+  bool empty = true;
+  for (int r = 0; r < sheet_.used; ++r) {
+    widest_ = std::max(widest_, sheet_.rows[r].size());
+    empty = empty && sheet_.rows[r].empty();
+  }
+  // Paper fed out before anything was printed belongs to what the printer
+  // printed before this file.
+  if (!empty || sheets_ > 0 || last) {
+    ++sheets_;
+    if (done_) done_(sheet_);
+  }
   for (int r = 0; r < sheet_.used; ++r) sheet_.rows[r].clear();
   sheet_.used = 0;
   row_ = 0;
@@ -22,10 +30,10 @@ void SheetLayout::feed(std::string_view bytes) {
       col_ = 0;
       ++p;
     } else if (c == '\n') {
-      if (++row_ == kSheetRows) next_sheet();
+      if (++row_ == kSheetRows) next_sheet(false);
       ++p;
     } else if (c == '\f') {
-      next_sheet();
+      next_sheet(false);
       ++p;
     } else {
       // A run of characters on one row, written in one go.
@@ -49,6 +57,6 @@ void SheetLayout::feed(std::string_view bytes) {
   }
 }
 
-void SheetLayout::finish() { next_sheet(); }
+void SheetLayout::finish() { next_sheet(sheets_ == 0); }
 
 }  // namespace lb::pdf

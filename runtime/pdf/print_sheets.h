@@ -36,6 +36,8 @@ class SheetLayout {
   void feed(std::string_view bytes);
   // Hands over the last sheet. A print file always has at least one.
   void finish();
+  // Sheets fed out before the first character (a listing that begins with
+  // FF) are not handed over; the last sheet always is when none was.
 
   // What the sheets handed over so far need: their number and the widest row.
   long sheets() const { return sheets_; }
@@ -44,7 +46,7 @@ class SheetLayout {
   static bool blank(unsigned char c) { return c == ' ' || c == 0x00 || c == 0xFF; }
 
  private:
-  void next_sheet();
+  void next_sheet(bool last);
 
   SheetDone done_;
   Sheet sheet_;

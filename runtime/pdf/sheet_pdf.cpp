@@ -90,18 +90,23 @@ Face monospaced_face() {
   return face;
 }
 
-// The glyph of each code page 437 byte in `font`; false when one is missing.
+// The glyph of each code page 437 byte in `font`; a character the font
+// lacks shows as "?". False when even that is missing.
 bool glyph_map(cairo_scaled_font_t* font, std::array<unsigned long, 256>& map) {
-  for (int b = 0; b < 256; ++b) {
-    const std::string_view utf8 = text::cp437_to_utf8(static_cast<uint8_t>(b));
+  auto glyph_of = [font](std::string_view utf8) -> unsigned long {
     cairo_glyph_t* glyphs = nullptr;
     int count = 0;
     const cairo_status_t s = cairo_scaled_font_text_to_glyphs(font, 0, 0, utf8.data(), static_cast<int>(utf8.size()),
                                                               &glyphs, &count, nullptr, nullptr, nullptr);
-    const bool found = s == CAIRO_STATUS_SUCCESS && count == 1 && (glyphs[0].index != 0 || SheetLayout::blank(b));
-    if (found) map[b] = glyphs[0].index;
+    const unsigned long index = (s == CAIRO_STATUS_SUCCESS && count == 1) ? glyphs[0].index : 0;
     cairo_glyph_free(glyphs);
-    if (!found) return false;
+    return index;
+  };
+  const unsigned long question = glyph_of("?");
+  if (question == 0) return false;
+  for (int b = 0; b < 256; ++b) {
+    const unsigned long g = glyph_of(text::cp437_to_utf8(static_cast<uint8_t>(b)));
+    map[b] = g != 0 ? g : question;
   }
   return true;
 }
@@ -113,36 +118,47 @@ std::string iso_date(const std::tm& t) {
   return out;
 }
 
-// Where the characters of a sheet go: the column pitch is the font's
-// advance, the row pitch the text height divided among the 66 rows.
-struct Geometry {
-  double size = 10;     // font size
-  double advance = 6;   // column pitch
-  double pitch = 11;    // row pitch
-  double left = kMargin;
-  double first_baseline = kMargin;
-};
+void set_unhinted(cairo_t* cr) {
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  cairo_set_font_options(cr, options);
+  cairo_font_options_destroy(options);
+}
 
-// `cr` draws in the font without hinting, so its metrics scale linearly.
-Geometry geometry(cairo_t* cr, size_t columns) {
+// The grid for `face`: metrics at size 1, unhinted, so that they scale.
+PageGrid grid_for(cairo_font_face_t* face, size_t widest) {
+  cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+  cairo_t* cr = cairo_create(scratch);
+  set_unhinted(cr);
+  cairo_set_font_face(cr, face);
   cairo_set_font_size(cr, 1.0);
   cairo_font_extents_t fe;
   cairo_font_extents(cr, &fe);
   cairo_text_extents_t te;
   cairo_text_extents(cr, "0", &te);
-  Geometry g;
+  cairo_destroy(cr);
+  cairo_surface_destroy(scratch);
+
+  PageGrid g;
   const double width = kA4Width - 2 * kMargin, height = kA4Height - 2 * kMargin;
   g.pitch = height / kSheetRows;
-  const double cols = static_cast<double>(std::max<size_t>(columns, kMinColumns));
+  const double cols = static_cast<double>(std::max<size_t>(widest, kMinColumns));
   g.size = std::min(width / (cols * te.x_advance), g.pitch / (fe.ascent + fe.descent));
   g.advance = te.x_advance * g.size;
   g.left = (kA4Width - cols * g.advance) / 2;
+  g.top = kMargin;
   g.first_baseline = kMargin + fe.ascent * g.size;
-  cairo_set_font_size(cr, g.size);
   return g;
 }
 
 }  // namespace
+
+Result<PageGrid> page_grid(size_t widest) {
+  Face face = monospaced_face();
+  if (!face) return make_error(ErrorKind::Open, "PDF", "", "no monospaced font", false, true);
+  return grid_for(face.get(), widest);
+}
 
 Status write_sheet_pdf(int print_fd, int pdf_fd, const DocumentInfo& info, const PageProgress& progress,
                        const std::string& operation, const std::string& file) {
@@ -162,13 +178,10 @@ Status write_sheet_pdf(int print_fd, int pdf_fd, const DocumentInfo& info, const
   cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, info.creator.c_str());
   cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATE_DATE, iso_date(info.created).c_str());
   cairo_t* cr = cairo_create(surface);
-  cairo_font_options_t* options = cairo_font_options_create();
-  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-  cairo_set_font_options(cr, options);
-  cairo_font_options_destroy(options);
+  set_unhinted(cr);
+  const PageGrid g = grid_for(face.get(), measure.widest());
   cairo_set_font_face(cr, face.get());
-  const Geometry g = geometry(cr, measure.widest());
+  cairo_set_font_size(cr, g.size);
   cairo_set_source_rgb(cr, 0, 0, 0);
 
   std::array<unsigned long, 256> glyph_of{};
@@ -205,7 +218,7 @@ Status write_sheet_pdf(int print_fd, int pdf_fd, const DocumentInfo& info, const
   cairo_surface_finish(surface);
   const cairo_status_t status = cairo_surface_status(surface);
   cairo_surface_destroy(surface);
-  if (!font_ok) return make_error(ErrorKind::Open, operation, file, "the font lacks characters of code page 437", false, true);
+  if (!font_ok) return make_error(ErrorKind::Open, operation, file, "the font has no glyphs", false, true);
   if (!read_ok) return make_os_error(ErrorKind::Read, operation, file, "cannot read the print file", err);
   if (stopped) return make_error(ErrorKind::Write, operation, file, kStoppedDetail, false, true);
   sink.flush();

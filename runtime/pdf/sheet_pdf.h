@@ -5,6 +5,7 @@
 
 #include <ctime>
 #include <functional>
+#include <cstddef>
 #include <string>
 
 #include "runtime/core/status.h"
@@ -18,6 +19,23 @@ inline constexpr double kMargin = 34.0157;     // 12 mm on every side
 // Columns the font is sized for at least, so that a narrow listing does not
 // come out in a giant font.
 inline constexpr int kMinColumns = 80;
+
+// Where the characters of a sheet stand, in points from the page's top
+// left: column c of row r has its left edge at left + c * advance and its
+// baseline at first_baseline + r * pitch; `top` is row 0's top edge.
+struct PageGrid {
+  double size = 10;  // font size
+  double advance = 6;
+  double pitch = 11;
+  double left = kMargin;
+  double top = kMargin;
+  double first_baseline = kMargin;
+};
+
+// The grid for print files whose widest row has `widest` characters: the
+// font as large as lets max(widest, kMinColumns) columns and 66 rows fit
+// inside the margins, the rows spread over the height, the columns centred.
+Result<PageGrid> page_grid(size_t widest);
 
 // What the document information dictionary says (UTF-8 texts).
 struct DocumentInfo {
@@ -36,7 +54,7 @@ using PageProgress = std::function<bool(long page, long pages)>;
 // to `pdf_fd` from its current position. The font size makes the widest row
 // (at least kMinColumns) and the sheet's 66 rows fit inside the margins.
 // Errors, each naming `file`: Read (the print file), Write (the PDF, with
-// errno), Open (no monospaced font with every code page 437 character), and
+// errno), Open (no monospaced font; a character the font lacks shows as "?"), and
 // Write with the detail "stopped" when `progress` said to stop.
 Status write_sheet_pdf(int print_fd, int pdf_fd, const DocumentInfo& info, const PageProgress& progress,
                        const std::string& operation, const std::string& file);
