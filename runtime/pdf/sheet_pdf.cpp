@@ -187,8 +187,9 @@ Status write_sheet_pdf(int print_fd, int pdf_fd, const DocumentInfo& info, const
   std::array<unsigned long, 256> glyph_of{};
   const bool font_ok = glyph_map(cairo_get_scaled_font(cr), glyph_of);
 
-  // Second pass: each sheet drawn as it is laid out, as one run of glyphs
-  // from the first character of each row to its last.
+  // Second pass: each sheet drawn as it is laid out, every character at its
+  // cell; blanks are left out (cairo writes each glyph with a printf of its
+  // own, and the positions of the next character say where a blank was).
   long page = 0;
   bool stopped = false;
   std::vector<cairo_glyph_t> glyphs;
@@ -205,8 +206,10 @@ Status write_sheet_pdf(int print_fd, int pdf_fd, const DocumentInfo& info, const
       const size_t first = row.find_first_not_of(' ');
       if (first == std::string::npos) continue;
       const double y = g.first_baseline + r * g.pitch;
-      for (size_t c = first; c < row.size(); ++c)
-        glyphs.push_back({glyph_of[static_cast<unsigned char>(row[c])], g.left + static_cast<double>(c) * g.advance, y});
+      for (size_t c = first; c < row.size(); ++c) {
+        if (row[c] != ' ')
+          glyphs.push_back({glyph_of[static_cast<unsigned char>(row[c])], g.left + static_cast<double>(c) * g.advance, y});
+      }
     }
     if (!glyphs.empty()) cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
     cairo_show_page(cr);
