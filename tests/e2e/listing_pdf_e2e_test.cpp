@@ -37,6 +37,14 @@ void make_proposal(const std::string& dir, int records) {
   ASSERT_EQ(made.status, 0) << made.out;
 }
 
+// From the main menu: R, proposal P00070, S at the confirmation.
+void start_listing(Journey& j) {
+  ASSERT_TRUE(j.wait_for("ENTRADA DE PRECO NO ORCAMENTO")) << j.dump();
+  ASSERT_TRUE(j.ask_proposal("R", "P00070")) << j.dump();
+  ASSERT_TRUE(j.wait_for("Imprime <S> p/continuar...", 30)) << j.dump();
+  j.type("S");
+}
+
 // relat1.DOC is a whole listing: it ends with the grand total.
 bool whole_listing(const std::string& doc) {
   return doc.size() > 49 && doc.rfind("TOTAL GERAL :") == doc.size() - 49;
@@ -54,10 +62,7 @@ TEST(ListingPdfEndToEnd, CtrlCWhileTheListingIsWrittenLeavesNoHalfPrintFile) {
   dir.write("relat1.DOC", "previous listing");
   testing::FakeOpener opener;
   Journey j(kXterm, dir.path(), "", opener.dir.path());
-  ASSERT_TRUE(j.wait_for("ENTRADA DE PRECO NO ORCAMENTO")) << j.dump();
-  ASSERT_TRUE(j.ask_proposal("R", "P00070")) << j.dump();
-  ASSERT_TRUE(j.wait_for("Imprime <S> p/continuar...", 30)) << j.dump();
-  j.type("S");
+  ASSERT_NO_FATAL_FAILURE(start_listing(j));
   ASSERT_TRUE(j.catch_sight_of("Aguarde...Gerando Relatorio", 5)) << j.dump();
   j.key_now("C-c");
   EXPECT_EQ(j.wait_exit(30), 128 + SIGINT) << j.dump();
@@ -79,10 +84,7 @@ TEST(ListingPdfEndToEnd, StopWhileThePdfIsWrittenLeavesNoPdf) {
   make_proposal(dir.path(), 300000);
   testing::FakeOpener opener;
   Journey j(kXterm, dir.path(), "", opener.dir.path());
-  ASSERT_TRUE(j.wait_for("ENTRADA DE PRECO NO ORCAMENTO")) << j.dump();
-  ASSERT_TRUE(j.ask_proposal("R", "P00070")) << j.dump();
-  ASSERT_TRUE(j.wait_for("Imprime <S> p/continuar...", 20)) << j.dump();
-  j.type("S");
+  ASSERT_NO_FATAL_FAILURE(start_listing(j));
   ASSERT_TRUE(j.wait_for("Gerando PDF: pagina", 30)) << j.dump();
   const std::string line = j.text_at(20, 34, 40);
   long page = 0, pages = 0;
@@ -105,10 +107,7 @@ TEST(ListingPdfEndToEnd, DiskFullWhileThePdfIsWritten) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root can mount the small tmpfs that plays the full disk";
   auto run_listing = [](const std::string& folder, const testing::FakeOpener& opener, bool full) {
     Journey j(kXterm, folder, "", opener.dir.path());
-    ASSERT_TRUE(j.wait_for("ENTRADA DE PRECO NO ORCAMENTO")) << j.dump();
-    ASSERT_TRUE(j.ask_proposal("R", "P00070")) << j.dump();
-    ASSERT_TRUE(j.wait_for("Imprime <S> p/continuar...")) << j.dump();
-    j.type("S");
+    ASSERT_NO_FATAL_FAILURE(start_listing(j));
     if (full) {
       ASSERT_TRUE(j.wait_for("Sem PDF (disco cheio): a listagem esta em relat1.DOC", 20)) << j.dump();
       j.keys({"Enter"});
