@@ -1,9 +1,11 @@
 #include "reports/listing_pdf.h"
 
+#include <fcntl.h>
 #include <strings.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 #include "runtime/pdf/sheet_pdf.h"
@@ -49,8 +51,16 @@ bool pdf_wanted() {
   return !(v && ::strcasecmp(v, "DOC") == 0);
 }
 
-Status LISTAGEM_PDF(Runtime& rt, std::string_view ORC, int listing_fd, std::string& pdf) {
+ListingFile::ListingFile(const std::string& path)
+    : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY)), error_(fd_ < 0 ? errno : 0) {}
+
+ListingFile::~ListingFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Status LISTAGEM_PDF(Runtime& rt, std::string_view ORC, const ListingFile& listing, std::string& pdf) {
   const std::string name = listing_pdf_name(ORC);
+  if (listing.fd() < 0) return make_os_error(ErrorKind::Read, "PDF", name, "cannot read the listing", listing.error());
   std::string path = platform::resolve(name);
   if (path.empty()) path = name;
   pdf::DocumentInfo info;
@@ -75,13 +85,18 @@ Status LISTAGEM_PDF(Runtime& rt, std::string_view ORC, int listing_fd, std::stri
   };
   auto made = platform::replace_held_file(
       path,
-      [&](int fd) { return pdf::write_sheet_pdf(listing_fd, fd, info, progress, "PDF", name); },
+      [&](int fd) { return pdf::write_sheet_pdf(listing.fd(), fd, info, progress, "PDF", name); },
       "PDF");
   if (shown) rt.console.clear(kProgressRow, kProgressCol, kProgressRow, 75);
   if (!made.ok()) return made.error();
   const size_t slash = path.rfind('/');
   pdf = slash == std::string::npos ? path : path.substr(slash + 1);
   return {};
+}
+
+void drop_stale_pdf(std::string_view ORC, const Error& why) {
+  if (why.kind == ErrorKind::InUse || why.kind == ErrorKind::Lock) return;
+  if (const auto old = platform::find_entry(listing_pdf_name(ORC))) (void)std::remove(old->c_str());
 }
 
 std::string pdf_failure_reason(const Error& e) {

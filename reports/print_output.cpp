@@ -1,8 +1,5 @@
 #include "reports/print_output.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <optional>
 
@@ -57,14 +54,9 @@ void CRIAWORD(Runtime& rt, const std::string& NOMEPROG, std::string_view ORC) {
     report_notice(rt, "Erro ao gravar " + ORIGEM + ": listagem descartada, " + DESTINOV + " nao mudou");
     return;
   }
-  const std::string written = platform::resolve(ORIGEM);
   // The PDF is drawn from this very file, whatever its name is by then.
-  struct Listing {
-    int fd;
-    ~Listing() {
-      if (fd >= 0) ::close(fd);
-    }
-  } listing{::open(written.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY)};
+  const ListingFile listing(platform::resolve(ORIGEM));
+  const std::string written = platform::resolve(ORIGEM);
   if (!erase_all(DESTINOV) || std::rename(written.c_str(), DESTINOV.c_str()) != 0) {
     report_notice(rt, "Nao foi possivel gerar " + DESTINOV + "; a listagem esta em " + ORIGEM);
     return;
@@ -73,16 +65,12 @@ void CRIAWORD(Runtime& rt, const std::string& NOMEPROG, std::string_view ORC) {
   std::string no_pdf;
   if (pdf_wanted()) {
     std::string pdf;
-    const Status made = listing.fd >= 0 ? LISTAGEM_PDF(rt, ORC, listing.fd, pdf)
-                                        : Status(make_os_error(ErrorKind::Read, "PDF", DESTINOV, "open", errno));
+    const Status made = LISTAGEM_PDF(rt, ORC, listing, pdf);
     if (made.ok()) {
       handed = pdf;
     } else {
       rt.check_interrupt();  // a stop signal ended it: nothing is handed over
-      // An older PDF no longer shows this listing; one another program holds stays.
-      if (made.error().kind != ErrorKind::InUse && made.error().kind != ErrorKind::Lock) {
-        if (const auto old = platform::find_entry(listing_pdf_name(ORC))) (void)std::remove(old->c_str());
-      }
+      drop_stale_pdf(ORC, made.error());
       no_pdf = "Sem PDF (" + pdf_failure_reason(made.error()) + "): a listagem esta em " + DESTINOV;
     }
   }

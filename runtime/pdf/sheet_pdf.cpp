@@ -21,6 +21,14 @@ namespace lb::pdf {
 namespace {
 
 constexpr size_t kReadPiece = size_t{1} << 20;
+
+// An error of the PDF that the caller goes on from (with the document file).
+Error pdf_error(ErrorKind kind, const std::string& operation, const std::string& file, const char* what) {
+  Error e = make_os_error(kind, operation, file, what, 0);
+  e.can_retry = false;
+  e.can_default = true;
+  return e;
+}
 constexpr size_t kWriteBlock = size_t{1} << 20;
 
 // The PDF bytes cairo produces, gathered into large writes (cairo hands over
@@ -156,7 +164,7 @@ PageGrid grid_for(cairo_font_face_t* face, size_t widest) {
 
 Result<PageGrid> page_grid(size_t widest) {
   Face face = monospaced_face();
-  if (!face) return make_error(ErrorKind::Open, "PDF", "", "no monospaced font", false, true);
+  if (!face) return pdf_error(ErrorKind::Open, "PDF", "", "no monospaced font");
   return grid_for(face.get(), widest);
 }
 
@@ -170,7 +178,7 @@ Status write_sheet_pdf(int print_fd, int pdf_fd, const DocumentInfo& info, const
   const long pages = measure.sheets();
 
   Face face = monospaced_face();
-  if (!face) return make_error(ErrorKind::Open, operation, file, "no monospaced font", false, true);
+  if (!face) return pdf_error(ErrorKind::Open, operation, file, "no monospaced font");
   PdfSink sink{pdf_fd, {}};
   sink.pending.reserve(kWriteBlock + 65536);
   cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(&PdfSink::write, &sink, kA4Width, kA4Height);
@@ -221,13 +229,13 @@ Status write_sheet_pdf(int print_fd, int pdf_fd, const DocumentInfo& info, const
   cairo_surface_finish(surface);
   const cairo_status_t status = cairo_surface_status(surface);
   cairo_surface_destroy(surface);
-  if (!font_ok) return make_error(ErrorKind::Open, operation, file, "the font has no glyphs", false, true);
+  if (!font_ok) return pdf_error(ErrorKind::Open, operation, file, "the font has no glyphs");
   if (!read_ok) return make_os_error(ErrorKind::Read, operation, file, "cannot read the print file", err);
-  if (stopped) return make_error(ErrorKind::Write, operation, file, kStoppedDetail, false, true);
+  if (stopped) return pdf_error(ErrorKind::Write, operation, file, kStoppedDetail);
   sink.flush();
   if (sink.err != 0) return make_os_error(ErrorKind::Write, operation, file, "cannot write the PDF", sink.err);
   if (status != CAIRO_STATUS_SUCCESS)
-    return make_error(ErrorKind::Write, operation, file, cairo_status_to_string(status), false, true);
+    return pdf_error(ErrorKind::Write, operation, file, cairo_status_to_string(status));
   return {};
 }
 
