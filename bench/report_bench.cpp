@@ -91,9 +91,13 @@ void listing(benchmark::State& state, const char* document) {
   ::unsetenv("LUMBRAVE_DOCUMENT");
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-void BM_Listing(benchmark::State& state) { listing(state, "DOC"); }
+void BM_Listing(benchmark::State& state) {
+  listing(state, "DOC");
+}
 BENCHMARK(BM_Listing)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-void BM_ListingWithPdf(benchmark::State& state) { listing(state, "PDF"); }
+void BM_ListingWithPdf(benchmark::State& state) {
+  listing(state, "PDF");
+}
 BENCHMARK(BM_ListingWithPdf)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_Preview(benchmark::State& state) {

@@ -84,9 +84,7 @@ Status LISTAGEM_PDF(Runtime& rt, std::string_view ORC, const ListingFile& listin
     return true;
   };
   auto made = platform::replace_held_file(
-      path,
-      [&](int fd) { return pdf::write_sheet_pdf(listing.fd(), fd, info, progress, "PDF", name); },
-      "PDF");
+      path, [&](int fd) { return pdf::write_sheet_pdf(listing.fd(), fd, info, progress, "PDF", name); }, "PDF");
   if (shown) rt.console.clear(kProgressRow, kProgressCol, kProgressRow, 75);
   if (!made.ok()) return made.error();
   const size_t slash = path.rfind('/');

@@ -34,13 +34,11 @@ class ListingFile {
   int error_ = 0;
 };
 
-// Writes the PDF of the listing read from `listing` (from its start) under a temporary name and renames it to `pdf` in the
-// current folder (an existing file of that name in any case is replaced;
-// one another program holds is left alone). While it is written, (20,34)
-// shows "Gerando PDF: pagina N de M", at most four times a second and only
-// once the work has taken a quarter of a second. A stop signal ends it
-// between two pages with nothing left under either name. On success `pdf`
-// holds the name the file now has.
+// Writes the PDF of the listing read from `listing` (from its start) under a temporary name and renames it to `pdf` in
+// the current folder (an existing file of that name in any case is replaced; one another program holds is left alone).
+// While it is written, (20,34) shows "Gerando PDF: pagina N de M", at most four times a second and only once the work
+// has taken a quarter of a second. A stop signal ends it between two pages with nothing left under either name. On
+// success `pdf` holds the name the file now has.
 Status LISTAGEM_PDF(Runtime& rt, std::string_view ORC, const ListingFile& listing, std::string& pdf);
 
 // After a PDF that could not be written: removes an older PDF of the

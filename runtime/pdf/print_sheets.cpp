@@ -57,6 +57,8 @@ void SheetLayout::feed(std::string_view bytes) {
   }
 }
 
-void SheetLayout::finish() { next_sheet(sheets_ == 0); }
+void SheetLayout::finish() {
+  next_sheet(sheets_ == 0);
+}
 
 }  // namespace lb::pdf

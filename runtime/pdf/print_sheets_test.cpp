@@ -37,7 +37,7 @@ TEST(SheetLayout, RowsColumnsOverprintAndSheets) {
       {"a lone CR goes back to column 0 and the later text overprints", "ab\r  cd", {{"abcd"}}, 4},
       {"a blank leaves what is printed", "abc\r x", {{"axc"}}, 3},
       {"trailing blanks only move the head", "ab   \r\ncd  ", {{"ab", "cd"}}, 2},
-      {"bytes 0 and 255 print nothing", std::string("a\0b\xFF" "c", 5), {{"a b c"}}, 5},
+      {"bytes 0 and 255 print nothing", std::string("a\0b\377c", 5), {{"a b c"}}, 5},
       {"LF alone goes down and keeps the column", "ab\ncd", {{"ab", "  cd"}}, 4},
       {"FF CR starts a sheet", "a\r\nb\f\r\r\nc", {{"a", "b"}, {"", "c"}}, 1},
       {"FF before anything printed feeds out earlier paper", "\f\r\r\n  a", {{"", "  a"}}, 3},

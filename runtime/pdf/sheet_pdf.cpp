@@ -216,14 +216,14 @@ Status write_sheet_pdf(int print_fd, int pdf_fd, const DocumentInfo& info, const
       const double y = g.first_baseline + r * g.pitch;
       for (size_t c = first; c < row.size(); ++c) {
         if (row[c] != ' ')
-          glyphs.push_back({glyph_of[static_cast<unsigned char>(row[c])], g.left + static_cast<double>(c) * g.advance, y});
+          glyphs.push_back(
+              {glyph_of[static_cast<unsigned char>(row[c])], g.left + static_cast<double>(c) * g.advance, y});
       }
     }
     if (!glyphs.empty()) cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
     cairo_show_page(cr);
   });
-  const bool read_ok =
-      font_ok && read_print_file(print_fd, draw, err, [&] { return !stopped && sink.err == 0; });
+  const bool read_ok = font_ok && read_print_file(print_fd, draw, err, [&] { return !stopped && sink.err == 0; });
   sink.discard = stopped || !font_ok || !read_ok;
   cairo_destroy(cr);
   cairo_surface_finish(surface);

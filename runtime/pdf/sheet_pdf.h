@@ -3,9 +3,9 @@
 // searchable) at its own row and column, written as the pages are drawn.
 #pragma once
 
+#include <cstddef>
 #include <ctime>
 #include <functional>
-#include <cstddef>
 #include <string>
 
 #include "runtime/core/status.h"

@@ -77,8 +77,7 @@ TEST(EndToEnd, ListingOfTheDemoProposalReachesTheDocumentOpener) {
   ASSERT_EQ(::chmod(dir.file("bin/xdg-open").c_str(), 0755), 0);
 
   testing::TmuxSession tmux("cd " + dir.path() + " && LUMBRAVE_DOCUMENT=DOC PATH=" + dir.file("bin") + ":$PATH " +
-                                built("lumbrave") +
-                            "; echo EXIT=$?; exec sleep 30");
+                            built("lumbrave") + "; echo EXIT=$?; exec sleep 30");
   ASSERT_TRUE(tmux.started());
   ASSERT_TRUE(tmux.wait_for("MENSAGEM:", 10));
   tmux.send_keys({"R"});

@@ -7,8 +7,8 @@
 
 #include <csignal>
 #include <cstdio>
-#include <functional>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -192,8 +192,7 @@ TEST(ListingPdf, ProgressIsShownAtMostFourTimesASecond) {
     run.h.clock().advance(0.05);
     now += 0.05;
     const std::string text = trimmed_right(run.h.text_at(20, 34, 40));
-    if (text.rfind("Gerando PDF", 0) == 0 && (shown.empty() || shown.back().text != text))
-      shown.push_back({now, text});
+    if (text.rfind("Gerando PDF", 0) == 0 && (shown.empty() || shown.back().text != text)) shown.push_back({now, text});
   };
   std::string at_hand_off;
   run.h.rt().open_document = [&](const std::string&) {
