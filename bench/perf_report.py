@@ -11,7 +11,8 @@ STEPS = [
     ("entry_rewrite_and_indexes", "price entry: Enter on the last equivalence to the composition prompt (BDIN rewrite, compi and indice built)", 0.35),
     ("entry_composition_to_list", "price entry: the composition's last digit typed (the field ends by itself) to the item list", 0.05),
     ("entry_propagation", "price entry: S at \"DADOS OK(S/N)?\" to the list back (the price written to the composition's 50 lines)", 0.01),
-    ("listing_to_menu", "listing: S at \"Imprime <S> p/continuar...\" to the main menu back (relat1.DOC written, opener replaced)", 1.0),
+    ("listingdoc_to_menu", "listing with LUMBRAVE_DOCUMENT=DOC: S at \"Imprime <S> p/continuar...\" to the main menu back (relat1.DOC written and handed over, no PDF)", 1.0),
+    ("listing_to_menu", "listing: S at \"Imprime <S> p/continuar...\" to the main menu back (relat1.DOC written, its PDF written and handed over)", 3.0),
     ("preview_number_to_totals", "preview: last character of the proposal number to the totals", 0.2),
 ]
 HELP_STEPS = [
@@ -19,7 +20,8 @@ HELP_STEPS = [
     ("help_close", "Esc in the help panel to the menu back", None),
 ]
 SCENARIO_OF = {"menu": "start, one menu move, leave", "entry": "price entry (rewrite, indexes, one propagation)",
-               "listing": "listing of every line", "preview": "preview", "help": "help viewer"}
+               "listing": "listing of every line and its PDF", "listingdoc": "listing of every line, no PDF",
+               "preview": "preview", "help": "help viewer"}
 
 
 def read(path, default=""):
@@ -119,7 +121,7 @@ def main():
     w("|---|" + "---|" * len(sizes))
     table_bytes = {s: int(read(f"{results}/table-{s}.bytes", "0") or 0) for s in sizes}
     w("| table size | " + " | ".join(f"{table_bytes[s] / 2**20:.1f} MiB" for s in sizes) + " |")
-    for scenario in ("menu", "entry", "listing", "preview"):
+    for scenario in ("menu", "entry", "listingdoc", "listing", "preview"):
         cells = []
         for s in sizes:
             kb = peak_kb(results, scenario, s)

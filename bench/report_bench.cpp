@@ -2,7 +2,8 @@
 // million lines (demo field widths, made once by mkproposal into a temporary
 // folder), run in process on the headless terminal: the listing from the
 // confirmation to the hand-off (index build, every page written to
-// relat1.TXT, the rename), and the preview from the proposal number to the
+// relat1.TXT, the rename; with LUMBRAVE_DOCUMENT=DOC, and also with the PDF
+// of its pages), and the preview from the proposal number to the
 // totals (index build and the scan). Also the two parts alone: the report's
 // index build and the formatting of the listing's value columns.
 
@@ -76,18 +77,28 @@ struct Program {
   }
 };
 
-void BM_Listing(benchmark::State& state) {
+// The listing alone (LUMBRAVE_DOCUMENT=DOC), or with its PDF.
+void listing(benchmark::State& state, const char* document) {
   const std::string number = folder().proposal(state.range(0));
   if (number.empty()) return state.SkipWithError("cannot generate the proposal (is build/mkproposal built?)");
+  ::setenv("LUMBRAVE_DOCUMENT", document, 1);
   for (auto _ : state) {
     Program p;
     p.terminal.type(number);
     p.terminal.type("S");
     lb::reports::RELAT1(p.rt);
   }
+  ::unsetenv("LUMBRAVE_DOCUMENT");
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
+void BM_Listing(benchmark::State& state) {
+  listing(state, "DOC");
+}
 BENCHMARK(BM_Listing)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+void BM_ListingWithPdf(benchmark::State& state) {
+  listing(state, "PDF");
+}
+BENCHMARK(BM_ListingWithPdf)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_Preview(benchmark::State& state) {
   const std::string number = folder().proposal(state.range(0));

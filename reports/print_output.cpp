@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <optional>
 
+#include "reports/listing_pdf.h"
 #include "reports/report_dialogue.h"
 #include "runtime/platform/files.h"
 #include "ui/aviso.h"
@@ -45,25 +46,50 @@ bool ESCOLHEIMP(Runtime& rt, const std::string& NOMEPROG) {
   return true;
 }
 
-void CRIAWORD(Runtime& rt, const std::string& NOMEPROG) {
+void CRIAWORD(Runtime& rt, const std::string& NOMEPROG, std::string_view ORC) {
   const Status closed = rt.device.close_print_file();
   rt.device.set_printer(false);
   const std::string ORIGEM = NOMEPROG + ".TXT";
   const std::string DESTINOV = NOMEPROG + ".DOC";
   if (!closed.ok()) {
     rt.raise(closed.error());
-    report_notice(rt, "Erro ao gravar " + ORIGEM + ": a listagem esta incompleta");
+    // A half listing is never handed over, so it is not kept either.
+    (void)erase_all(ORIGEM);
+    report_notice(rt, "Erro ao gravar " + ORIGEM + ": listagem descartada, " + DESTINOV + " nao mudou");
     return;
   }
+  // The PDF is drawn from this very file, whatever its name is by then.
+  const ListingFile listing(platform::resolve(ORIGEM));
   const std::string written = platform::resolve(ORIGEM);
   if (!erase_all(DESTINOV) || !platform::rename_file(written, DESTINOV)) {
     report_notice(rt, "Nao foi possivel gerar " + DESTINOV + "; a listagem esta em " + ORIGEM);
     return;
   }
-  const platform::OpenResult result = rt.with_terminal_suspended([&] { return rt.open_document(DESTINOV); });
-  if (result.outcome != platform::OpenOutcome::Opened) {
-    report_notice(rt, "Nenhum aplicativo abriu o documento; a listagem esta em " + DESTINOV);
+  std::string handed = DESTINOV;
+  std::string no_pdf;
+  if (pdf_wanted()) {
+    std::string pdf;
+    const Status made = LISTAGEM_PDF(rt, ORC, listing, pdf);
+    if (made.ok()) {
+      handed = pdf;
+    } else {
+      rt.check_interrupt();  // a stop signal ended it: nothing is handed over
+      drop_stale_pdf(ORC, made.error());
+      no_pdf = "Sem PDF (" + pdf_failure_reason(made.error()) + "): a listagem esta em " + DESTINOV;
+    }
   }
+  const platform::OpenResult result = rt.with_terminal_suspended([&] { return rt.open_document(handed); });
+  if (!no_pdf.empty()) report_notice(rt, no_pdf);
+  if (result.outcome != platform::OpenOutcome::Opened) {
+    report_notice(rt, handed == DESTINOV ? "Nenhum aplicativo abriu o documento; a listagem esta em " + DESTINOV
+                                         : "Nenhum aplicativo abriu o PDF; a listagem esta em " + handed);
+  }
+}
+
+void discard_print_file(Runtime& rt, const std::string& NOMEPROG) {
+  (void)rt.device.close_print_file();
+  rt.device.set_printer(false);
+  (void)erase_all(NOMEPROG + ".TXT");
 }
 
 }  // namespace lb::reports

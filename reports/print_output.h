@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "runtime/runtime.h"
 
@@ -19,12 +20,22 @@ namespace lb::reports {
 bool ESCOLHEIMP(Runtime& rt, const std::string& NOMEPROG);
 
 // CRIAWORD: closes the print file (nothing is added to it), sets the device
-// to the screen, replaces NOMEPROG.DOC by the print file and opens it with
-// rt.open_document while the terminal is suspended. Whatever keeps the new
-// listing from being opened is told at (20,3), followed by a key wait: an
-// incomplete print file (after the error alert), a document that could not
-// be replaced (the listing stays in NOMEPROG.TXT and the old document is not
-// opened), or no application that opened it.
-void CRIAWORD(Runtime& rt, const std::string& NOMEPROG);
+// to the screen, replaces NOMEPROG.DOC by the print file and hands over the
+// PDF made from it, LISTAGEM_<ORC>.PDF (or NOMEPROG.DOC itself when
+// pdf_wanted() says so), opening it with rt.open_document while the
+// terminal is suspended. Whatever keeps the new listing from being opened
+// is told at (20,3), followed by a key wait: an incomplete print file
+// (after the error alert; it is removed and the old document stays), a
+// document that could not be replaced (the listing stays in NOMEPROG.TXT
+// and the old document is not opened), a PDF that could not be written
+// (NOMEPROG.DOC is handed over instead), or no application that opened it.
+// A stop signal while the PDF is written throws keys::Stopped, with no PDF
+// left and nothing handed over.
+void CRIAWORD(Runtime& rt, const std::string& NOMEPROG, std::string_view ORC);
+
+// For a listing that does not reach CRIAWORD (a stop signal, Quit in an
+// alert): closes the print file, sets the device to the screen and removes
+// the half-written NOMEPROG.TXT; NOMEPROG.DOC stays as it was.
+void discard_print_file(Runtime& rt, const std::string& NOMEPROG);
 
 }  // namespace lb::reports

@@ -143,7 +143,8 @@ bool confirmed(Runtime& rt) {
 }  // namespace
 
 void RELAT1(Runtime& rt) {
-  if (!open_report_proposal(rt, "RELAT1") || !index_report_proposal(rt)) return;
+  std::string ORC;
+  if (!open_report_proposal(rt, "RELAT1", &ORC) || !index_report_proposal(rt)) return;
   if (!confirmed(rt)) {
     clear_report_areas(rt);
     return;
@@ -156,8 +157,13 @@ void RELAT1(Runtime& rt) {
   const std::string NOMEPROG = "relat1";
   if (ESCOLHEIMP(rt, NOMEPROG)) {
     Listing listing{rt, fields};
-    write_listing(listing);
-    CRIAWORD(rt, NOMEPROG);
+    try {
+      write_listing(listing);
+    } catch (...) {
+      discard_print_file(rt, NOMEPROG);
+      throw;
+    }
+    CRIAWORD(rt, NOMEPROG, ORC);
     if (const std::string notice = unreadable_notice(fields.unreadable()); !notice.empty()) report_notice(rt, notice);
   }
   clear_report_areas(rt);

@@ -8,7 +8,7 @@
 
 namespace lb::reports {
 
-bool open_report_proposal(Runtime& rt, std::string_view routine) {
+bool open_report_proposal(Runtime& rt, std::string_view routine, std::string* number) {
   std::string ORC = "      ";
   rt.console.clear(4, 0, 24, 79);
   rt.console.set_pos(4, 0);
@@ -18,6 +18,7 @@ bool open_report_proposal(Runtime& rt, std::string_view routine) {
   form::read_modal(rt, gets, routine);
   gets.kill();
   if (ORC == "      ") return false;
+  if (number) *number = ORC;
 
   const std::string ARQUIVO = data::proposal_file_name(ORC);
   if (!data::FILE(ARQUIVO)) {

@@ -12,8 +12,9 @@ namespace lb::reports {
 // False when the operation is to end: a blank number (no message), a missing
 // file ("Arquivo de proposta inexistente!!!") or a file in use that the user
 // gave up on ("Arquivo sendo usado!!!!!"), each message at (20,3) followed by
-// a key wait. `routine` names the caller for hot keys (F1).
-bool open_report_proposal(Runtime& rt, std::string_view routine);
+// a key wait. `routine` names the caller for hot keys (F1). The number
+// typed goes to `number` when given.
+bool open_report_proposal(Runtime& rt, std::string_view routine, std::string* number = nullptr);
 
 // Builds `indice` with the key orcamento+nordem+composicao (the table is
 // then on its first visible record) and draws the double frame

@@ -38,6 +38,7 @@ VirtualClock::VirtualClock(int year, int month, int day, int hour, int minute, i
 }
 
 std::tm VirtualClock::local_now() {
+  if (on_read) on_read();
   std::tm t = start_;
   t.tm_sec += static_cast<int>(now_);
   timegm(&t);  // normalises the fields without a time zone

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <ctime>
+#include <functional>
 
 namespace lb::platform {
 
@@ -28,12 +29,18 @@ class VirtualClock : public Clock {
  public:
   // Starts at the given local date and time (default 2026-12-20 14:05:00).
   explicit VirtualClock(int year = 2026, int month = 12, int day = 20, int hour = 14, int minute = 5, int second = 0);
-  double monotonic() override { return now_; }
+  double monotonic() override {
+    if (on_read) on_read();
+    return now_;
+  }
   std::tm local_now() override;
   void sleep(double seconds) override { advance(seconds); }
   void advance(double seconds) {
     if (seconds > 0) now_ += seconds;
   }
+  // For tests: runs at every reading of the clock (monotonic, local_now),
+  // so that time can pass, or a signal come, while the program works.
+  std::function<void()> on_read;
 
  private:
   std::tm start_{};

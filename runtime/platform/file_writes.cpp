@@ -23,7 +23,7 @@ struct PendingFault {
   int skip = 0;
   size_t written = 0;
 };
-PendingFault g_faults[2];
+PendingFault g_faults[3];
 
 // The injected error for the next call of this kind, or 0; `written`: how
 // many bytes the failing write writes first.
@@ -101,6 +101,10 @@ void remove_stale_temps(const std::string& path) {
 // Creates a new file beside `path` under a name nobody uses, locked (so that
 // no other run takes it for a stale one); fills `temp`.
 int create_temp(const std::string& path, std::string& temp) {
+  if (int err = injected(FileFault::Create)) {
+    errno = err;
+    return -1;
+  }
   remove_stale_temps(path);
   std::random_device rd;
   for (int attempt = 0; attempt < 100; ++attempt) {

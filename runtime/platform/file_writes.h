@@ -48,10 +48,11 @@ Status replace_file(const std::string& path, const FileWriter& write, const std:
 // held, so no other program can take it in between.
 Result<ExclusiveFile> replace_held_file(const std::string& path, const FileWriter& write, const std::string& operation);
 
-// For tests: makes write_whole / write_whole_at (Write) or sync_file (Sync)
-// fail with `err`, `count` times, after `skip` calls that succeed; a failing
-// write writes its first `written` bytes first (a write cut short).
-enum class FileFault { Write, Sync };
+// For tests: makes write_whole / write_whole_at (Write), sync_file (Sync)
+// or the creation of replace_file's temporary file (Create) fail with `err`,
+// `count` times, after `skip` calls that succeed; a failing write writes its
+// first `written` bytes first (a write cut short).
+enum class FileFault { Write, Sync, Create };
 void inject_file_fault(FileFault fault, int err, int count = 1, int skip = 0, size_t written = 0);
 void clear_file_faults();
 

@@ -379,7 +379,8 @@ TEST(FaultEndToEnd, UnreadableHelpFile) {
 }
 
 // The disk fills while the listing is written: the write error alert, then
-// the listing is said to be incomplete; the proposal and its index are sound.
+// the user is told the listing was dropped; the half print file is removed,
+// and the proposal and its index are sound.
 TEST(FaultEndToEnd, DiskFullWhileTheListingIsWritten) {
   if (!can_run()) GTEST_SKIP() << "tmux or the program is missing";
   testing::ScratchDir scratch;
@@ -399,12 +400,13 @@ TEST(FaultEndToEnd, DiskFullWhileTheListingIsWritten) {
   j.type("S");
   ASSERT_TRUE(j.wait_for("Disco cheio ao gravar relat1.TXT")) << j.dump();
   j.type("D");
-  ASSERT_TRUE(j.wait_for("a listagem esta incompleta")) << j.dump();
+  ASSERT_TRUE(j.wait_for("listagem descartada, relat1.DOC nao mudou")) << j.dump();
   j.keys({"Enter"});
   ASSERT_TRUE(j.wait_for("MENSAGEM:")) << j.dump();
   j.keys({"S"});
   EXPECT_EQ(j.wait_exit(), 0) << j.dump();
   EXPECT_FALSE(interop::path_exists(opener.dir.file("args"))) << "an incomplete listing was handed over";
+  EXPECT_FALSE(interop::path_exists(obra + "/relat1.TXT")) << "the half print file stayed";
   EXPECT_EQ(testing::read_file(obra + "/DP00001.DBF").substr(4), table.substr(4));
   EXPECT_FALSE(testing::checked_records(obra + "/DP00001.DBF").empty());
   const auto walk = interop::run_command({interop::system_python(), interop::shared_tool("ntx_walk.py"),
@@ -471,9 +473,10 @@ TEST(FaultEndToEnd, ALinkOrAFifoUnderAWorkingFileName) {
   }
 }
 
-// SIGINT, SIGTERM and SIGHUP while a long listing is written: the run ends
-// with 128 plus the signal, the terminal given back, the proposal closed as
-// at a normal end and no temporary file left.
+// SIGINT, SIGTERM and SIGHUP while a long listing or its PDF is written:
+// the run ends with 128 plus the signal, the terminal given back, the
+// proposal closed as at a normal end, and no temporary file, half print file
+// or PDF left.
 TEST(FaultEndToEnd, SignalsWhileTheListingIsWritten) {
   if (!can_run()) GTEST_SKIP() << "tmux or the program is missing";
   testing::ScratchDir source;
@@ -512,8 +515,7 @@ TEST(FaultEndToEnd, SignalsWhileTheListingIsWritten) {
       EXPECT_TRUE(after == checked) << "closed differently from the first case";
     }
     for (const std::string& name : interop::folder_names(dir.path()))
-      EXPECT_TRUE(name == "DP00050.DBF" || name == "CORES.MEM" || name == "indice.ntx" || name == "relat1.TXT" ||
-                  name == "relat1.DOC")
+      EXPECT_TRUE(name == "DP00050.DBF" || name == "CORES.MEM" || name == "indice.ntx" || name == "relat1.DOC")
           << "left behind: " << name;
   }
 }

@@ -6,12 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "tests/e2e/journey.h"
 #include "tests/interop/fixtures/external_tools.h"
+#include "tests/interop/fixtures/pdf_readers.h"
 #include "tests/support/scratch_dir.h"
 
 namespace lb {
@@ -210,16 +212,21 @@ TEST_P(JourneyTest, StartPricePreviewListHelpAndLeave) {
   j.keys({"Enter"});
   ASSERT_TRUE(j.wait_for("MENSAGEM:")) << j.dump();
 
-  // The listing of the same proposal, handed to the document opener.
+  // The listing of the same proposal, handed to the document opener as the
+  // PDF of relat1.DOC's pages.
   ASSERT_TRUE(j.ask_proposal("R", "B20412")) << j.dump();
   ASSERT_TRUE(j.wait_for("Imprime <S> p/continuar...")) << j.dump();
   help_here(j, "the listing's confirmation");
   j.type("S");
   ASSERT_TRUE(j.wait_for("MENSAGEM:")) << j.dump();
   EXPECT_EQ(j.text_at(23, 18, 15), "EMITE RELATORIO") << j.dump();
-  EXPECT_EQ(testing::read_file(bin_.dir.file("args")), "relat1.DOC\n") << "the opener's arguments";
+  EXPECT_EQ(testing::read_file(bin_.dir.file("args")), "LISTAGEM_B20412.PDF\n") << "the opener's arguments";
   const std::string document = testing::read_file(dir_.file("relat1.DOC"));
-  EXPECT_EQ(testing::read_file(bin_.dir.file("opened.DOC")), document) << "the opener got another file";
+  const std::string pdf = testing::read_file(dir_.file("LISTAGEM_B20412.PDF"));
+  EXPECT_EQ(pdf.substr(0, 5), "%PDF-");
+  EXPECT_EQ(testing::read_file(bin_.dir.file("opened.DOC")), pdf) << "the opener got another file";
+  EXPECT_EQ(interop::pdfinfo_field(dir_.file("LISTAGEM_B20412.PDF"), "Pages"),
+            std::to_string(1 + std::count(document.begin(), document.end(), '\f')));
   EXPECT_FALSE(dir_.exists("relat1.TXT"));
   const size_t grand = document.rfind("TOTAL GERAL :");
   ASSERT_NE(grand, std::string::npos);

@@ -1,6 +1,7 @@
 // The listing in the real program in a real terminal: the demo proposal is
-// printed and the document opener found first on PATH receives relat1.DOC,
-// the listing as the print rules give it. (The notice is checked on the
+// printed and, with LUMBRAVE_DOCUMENT=DOC, the document opener found first
+// on PATH receives relat1.DOC, the listing as the print rules give it, and
+// no PDF is made. (The notice is checked on the
 // headless screen: a listing this small is written too fast to be seen.)
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -75,8 +76,8 @@ TEST(EndToEnd, ListingOfTheDemoProposalReachesTheDocumentOpener) {
             "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$PWD/opener-args\"\ncp \"$1\" \"$PWD/received.doc\"\n");
   ASSERT_EQ(::chmod(dir.file("bin/xdg-open").c_str(), 0755), 0);
 
-  testing::TmuxSession tmux("cd " + dir.path() + " && PATH=" + dir.file("bin") + ":$PATH " + built("lumbrave") +
-                            "; echo EXIT=$?; exec sleep 30");
+  testing::TmuxSession tmux("cd " + dir.path() + " && LUMBRAVE_DOCUMENT=DOC PATH=" + dir.file("bin") + ":$PATH " +
+                            built("lumbrave") + "; echo EXIT=$?; exec sleep 30");
   ASSERT_TRUE(tmux.started());
   ASSERT_TRUE(tmux.wait_for("MENSAGEM:", 10));
   tmux.send_keys({"R"});
@@ -92,6 +93,7 @@ TEST(EndToEnd, ListingOfTheDemoProposalReachesTheDocumentOpener) {
   ASSERT_FALSE(doc.empty()) << "the opener received no document";
   EXPECT_EQ(doc, dir.read("relat1.DOC"));
   EXPECT_FALSE(dir.exists("relat1.TXT"));
+  EXPECT_FALSE(dir.exists("LISTAGEM_A12305.PDF")) << "LUMBRAVE_DOCUMENT=DOC makes no PDF";
   EXPECT_EQ(doc.substr(0, 4), "\r\n  ") << "the first listing of a run begins with an empty line";
   EXPECT_EQ(doc.find("\f\r"), doc.find("\f\r\r\n  ----")) << "every later page starts with FF CR";
   EXPECT_EQ(count(doc, "NUMERO DO ORCAMENTO: A12301"), 3);

@@ -35,7 +35,8 @@ const char* const kGrandTotal = "TOTAL GERAL :";
 // A run of the program whose document opener keeps what it was handed.
 struct ListingRun {
   ProgramHarness h;
-  std::vector<std::string> opened;  // contents of each document opened
+  std::vector<std::string> opened;    // contents of each document opened
+  std::vector<std::string> listings;  // relat1.DOC at each opening
   std::vector<std::string> names;
   platform::OpenOutcome outcome = platform::OpenOutcome::Opened;
 
@@ -43,6 +44,7 @@ struct ListingRun {
     h.rt().open_document = [this](const std::string& name) {
       names.push_back(name);
       opened.push_back(h.dir().read(name));
+      listings.push_back(h.dir().read("relat1.DOC"));
       return platform::OpenResult{outcome, "test opener"};
     };
   }
@@ -271,12 +273,12 @@ TEST(ListingReport, SecondListingOfTheRunStartsWithFormFeed) {
   run.list();
   run.list();
   run.run();
-  ASSERT_EQ(run.opened.size(), 2u);
-  EXPECT_EQ(run.opened[0].substr(0, 4), "\r\n  ");
-  EXPECT_EQ(run.opened[1].substr(0, 6), "\f\r\r\n  ");
-  EXPECT_EQ(run.opened[1].substr(2), run.opened[0]);
-  expect_golden("second_listing", run.opened[1]);
-  EXPECT_EQ(run.names, (std::vector<std::string>{"relat1.DOC", "relat1.DOC"}));
+  ASSERT_EQ(run.listings.size(), 2u);
+  EXPECT_EQ(run.listings[0].substr(0, 4), "\r\n  ");
+  EXPECT_EQ(run.listings[1].substr(0, 6), "\f\r\r\n  ");
+  EXPECT_EQ(run.listings[1].substr(2), run.listings[0]);
+  expect_golden("second_listing", run.listings[1]);
+  EXPECT_EQ(run.names, (std::vector<std::string>{"LISTAGEM_A12345.PDF", "LISTAGEM_A12345.PDF"}));
 }
 
 // What the screen shows while and after the listing is written.
@@ -356,7 +358,7 @@ TEST(ListingHandOff, FailuresAreToldAndTheStaleDocumentIsNotOpened) {
     run.list();
     run.run();
     EXPECT_EQ(run.opened.size(), 1u);
-    EXPECT_EQ(run.h.text_at(20, 3, 66), "Nenhum aplicativo abriu o documento; a listagem esta em relat1.DOC");
+    EXPECT_EQ(run.h.text_at(20, 3, 69), "Nenhum aplicativo abriu o PDF; a listagem esta em LISTAGEM_A12345.PDF");
   }
   {
     SCOPED_TRACE("the old document cannot be replaced");
@@ -410,8 +412,8 @@ TEST(ListingHandOff, DocumentNameTakenByAFolderOrALink) {
     ASSERT_EQ(::symlink("pasta", run.h.dir().file("relat1.DOC").c_str()), 0);
     run.list();
     run.run();
-    ASSERT_EQ(run.opened.size(), 1u);
-    EXPECT_EQ(run.opened[0].substr(0, 4), "\r\n  ");
+    ASSERT_EQ(run.listings.size(), 1u);
+    EXPECT_EQ(run.listings[0].substr(0, 4), "\r\n  ");
     struct stat st {};
     ASSERT_EQ(::lstat(run.h.dir().file("relat1.DOC").c_str(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode)) << "the link gave way to the listing";
@@ -431,7 +433,7 @@ TEST(ListingHandOff, ExistingDocumentOfAnyCaseIsReplaced) {
   ASSERT_EQ(run.opened.size(), 1u);
   EXPECT_FALSE(run.h.dir().exists("RELAT1.DOC") && run.h.dir().read("RELAT1.DOC") == "old");
   EXPECT_FALSE(run.h.dir().exists("relat1.doc") && run.h.dir().read("relat1.doc") == "older");
-  EXPECT_EQ(run.opened[0].substr(0, 4), "\r\n  ");
+  EXPECT_EQ(run.listings[0].substr(0, 4), "\r\n  ");
 }
 
 // A print file that cannot be created: the alert offers Retry; going on
@@ -459,7 +461,8 @@ TEST(ListingHandOff, PrintFileThatCannotBeCreatedGoesOnWithoutAListing) {
 }
 
 // A disk that fills while the listing is written: the error is reported,
-// the old document stays, the user is told the listing is incomplete.
+// the half print file is removed, the old document stays, and the user is
+// told so.
 TEST(ListingHandOff, FullDiskLeavesTheOldDocumentAndTellsTheUser) {
   ListingRun run;
   testing::write_proposal(run.h.dir().file(kFile), budget_lines("A12345", "01", 3));
@@ -484,7 +487,9 @@ TEST(ListingHandOff, FullDiskLeavesTheOldDocumentAndTellsTheUser) {
   EXPECT_EQ(alerts[0].kind, ErrorKind::Write);
   EXPECT_TRUE(run.opened.empty());
   EXPECT_EQ(run.h.dir().read("relat1.DOC"), "previous listing");
-  EXPECT_EQ(run.h.text_at(20, 3, 53), "Erro ao gravar relat1.TXT: a listagem esta incompleta");
+  EXPECT_FALSE(run.h.dir().exists("relat1.TXT"));
+  EXPECT_FALSE(run.h.dir().exists("LISTAGEM_A12345.PDF"));
+  EXPECT_EQ(run.h.text_at(20, 3, 68), "Erro ao gravar relat1.TXT: listagem descartada, relat1.DOC nao mudou");
 }
 
 // Both reports, run on their own over a screen full of "x": when each

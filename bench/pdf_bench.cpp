@@ -1,0 +1,97 @@
+// The PDF of a listing, in process: print files of full listing pages (the
+// golden page of 54 lines, repeated with FF CR between pages) laid out into
+// sheets, and drawn into a PDF with cairo; and the font lookup that starts
+// every PDF. 10,000 lines are about 185 pages, a million about 18,500.
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "runtime/pdf/print_sheets.h"
+#include "runtime/pdf/sheet_pdf.h"
+
+namespace {
+
+std::string one_page() {
+  const std::string path = std::string(LUMBRAVE_SOURCE_DIR) + "/tests/golden/relat1/last_line_on_row_61.DOC";
+  std::string bytes;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
+    std::fclose(f);
+  }
+  return bytes;
+}
+
+std::string listing_of(long pages) {
+  static const std::string page = one_page();
+  std::string out;
+  out.reserve(page.size() * static_cast<size_t>(pages) + 2 * static_cast<size_t>(pages));
+  for (long p = 0; p < pages; ++p) {
+    if (p > 0) out += "\f\r";
+    out += page;
+  }
+  return out;
+}
+
+// A print file on disk and a PDF beside it, in a temporary folder.
+struct Files {
+  std::string dir, print, pdf;
+  explicit Files(const std::string& bytes) {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "lumbrave-pdf-bench-XXXXXX").string();
+    if (::mkdtemp(tmpl.data()) == nullptr) return;
+    dir = tmpl;
+    print = dir + "/relat1.DOC";
+    pdf = dir + "/out.pdf";
+    if (FILE* f = std::fopen(print.c_str(), "wb")) {
+      std::fwrite(bytes.data(), 1, bytes.size(), f);
+      std::fclose(f);
+    }
+  }
+  ~Files() {
+    std::error_code ec;
+    if (!dir.empty()) std::filesystem::remove_all(dir, ec);
+  }
+};
+
+void BM_SheetLayout(benchmark::State& state) {
+  const std::string bytes = listing_of(state.range(0));
+  for (auto _ : state) {
+    lb::pdf::SheetLayout layout([](const lb::pdf::Sheet& s) { benchmark::DoNotOptimize(s.used); });
+    layout.feed(bytes);
+    layout.finish();
+    benchmark::DoNotOptimize(layout.sheets());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
+}
+BENCHMARK(BM_SheetLayout)->Arg(185)->Arg(18500)->Unit(benchmark::kMillisecond);
+
+void BM_PdfOfListing(benchmark::State& state) {
+  Files files(listing_of(state.range(0)));
+  for (auto _ : state) {
+    const int in = ::open(files.print.c_str(), O_RDONLY);
+    const int out = ::open(files.pdf.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const lb::Status s = lb::pdf::write_sheet_pdf(in, out, {"Listagem", "bench", {}}, {}, "PDF", "out.pdf");
+    ::close(in);
+    ::close(out);
+    if (!s.ok()) state.SkipWithError(s.error().message().c_str());
+  }
+  state.counters["pages_per_second"] =
+      benchmark::Counter(static_cast<double>(state.range(0)), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_PdfOfListing)->Arg(1)->Arg(185)->Arg(1850)->Unit(benchmark::kMillisecond);
+
+void BM_FontLookup(benchmark::State& state) {
+  for (auto _ : state) {
+    auto grid = lb::pdf::page_grid(96);
+    benchmark::DoNotOptimize(grid.ok());
+  }
+}
+BENCHMARK(BM_FontLookup)->Unit(benchmark::kMillisecond);
+
+}  // namespace

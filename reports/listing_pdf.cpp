@@ -1,0 +1,125 @@
+#include "reports/listing_pdf.h"
+
+#include <fcntl.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "runtime/pdf/sheet_pdf.h"
+#include "runtime/platform/file_writes.h"
+#include "runtime/platform/files.h"
+
+namespace lb::reports {
+namespace {
+
+constexpr double kProgressDelay = 0.25;  // seconds between two updates, and before the first
+constexpr int kProgressRow = 20;
+constexpr int kProgressCol = 34;
+
+// "lumbrave 1.03", from the version the standard screen shows.
+std::string creator(Runtime& rt) {
+  std::string out = "lumbrave";
+  const Value* v = rt.vars.find("VERSAO");
+  if (v && is_string(*v)) {
+    std::string version = std::get<std::string>(*v);
+    if (version.rfind("Versao ", 0) == 0) version.erase(0, 7);
+    if (!version.empty()) out += " " + version;
+  }
+  return out;
+}
+
+// "B204/12", as the number field shows it.
+std::string shown_number(std::string_view ORC) {
+  std::string n(ORC);
+  if (n.size() == 6) n.insert(4, "/");
+  return n;
+}
+
+}  // namespace
+
+std::string listing_pdf_name(std::string_view ORC) {
+  std::string name = "LISTAGEM_";
+  for (const char c : ORC) name += (c == '/' || c == '\0' || c == ' ') ? '_' : c;
+  return name + ".PDF";
+}
+
+bool pdf_wanted() {
+  const char* v = std::getenv("LUMBRAVE_DOCUMENT");
+  return !(v && ::strcasecmp(v, "DOC") == 0);
+}
+
+ListingFile::ListingFile(const std::string& path)
+    : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY)), error_(fd_ < 0 ? errno : 0) {}
+
+ListingFile::~ListingFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Status LISTAGEM_PDF(Runtime& rt, std::string_view ORC, const ListingFile& listing, std::string& pdf) {
+  const std::string name = listing_pdf_name(ORC);
+  if (listing.fd() < 0) return make_os_error(ErrorKind::Read, "PDF", name, "cannot read the listing", listing.error());
+  std::string path = platform::resolve(name);
+  if (path.empty()) path = name;
+  pdf::DocumentInfo info;
+  info.title = "Listagem de orcamentos, proposta " + shown_number(ORC);
+  info.creator = creator(rt);
+  info.created = rt.clock.local_now();
+
+  const double start = rt.clock.monotonic();
+  double shown_at = start;
+  bool shown = false;
+  auto progress = [&](long page, long pages) {
+    if (rt.interrupted()) return false;
+    const double now = rt.clock.monotonic();
+    if (now - shown_at >= kProgressDelay) {
+      shown_at = now;
+      shown = true;
+      rt.device.say(kProgressRow, kProgressCol,
+                    "Gerando PDF: pagina " + std::to_string(page) + " de " + std::to_string(pages));
+      rt.console.refresh();
+    }
+    return true;
+  };
+  auto made = platform::replace_held_file(
+      path, [&](int fd) { return pdf::write_sheet_pdf(listing.fd(), fd, info, progress, "PDF", name); }, "PDF");
+  if (shown) rt.console.clear(kProgressRow, kProgressCol, kProgressRow, 75);
+  if (!made.ok()) return made.error();
+  const size_t slash = path.rfind('/');
+  pdf = slash == std::string::npos ? path : path.substr(slash + 1);
+  return {};
+}
+
+void drop_stale_pdf(std::string_view ORC, const Error& why) {
+  if (why.kind == ErrorKind::InUse || why.kind == ErrorKind::Lock) return;
+  if (const auto old = platform::find_entry(listing_pdf_name(ORC))) (void)std::remove(old->c_str());
+}
+
+std::string pdf_failure_reason(const Error& e) {
+  if (e.kind == ErrorKind::InUse || e.kind == ErrorKind::Lock) return "em uso por outro programa";
+  if (e.kind == ErrorKind::Open) return "fonte monoespacada ausente";
+  if (e.kind == ErrorKind::Read) return "erro ao ler a listagem";
+  if (e.detail == pdf::kStoppedDetail) return "interrompido";
+  switch (e.os_error) {
+    case ENOSPC:
+    case EDQUOT:
+      return "disco cheio";
+    case EROFS:
+      return "disco somente de leitura";
+    case EACCES:
+    case EPERM:
+      return "pasta sem permissao de gravacao";
+    case EISDIR:
+    case ENOTEMPTY:
+    case EEXIST:
+      return "nome ocupado por uma pasta";
+    case 0:
+      return "erro ao gravar";
+    default:
+      return "erro do sistema " + std::to_string(e.os_error);
+  }
+}
+
+}  // namespace lb::reports

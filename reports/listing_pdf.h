@@ -1,0 +1,52 @@
+// The listing as a PDF, LISTAGEM_<proposal>.PDF: the pages of the document
+// file drawn from its bytes, with the progress shown while it is written.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "runtime/core/status.h"
+#include "runtime/runtime.h"
+
+namespace lb::reports {
+
+// "LISTAGEM_" + the proposal number + ".PDF" (LISTAGEM_B20412.PDF); a
+// character that cannot stand in a file name becomes "_".
+std::string listing_pdf_name(std::string_view ORC);
+
+// True unless LUMBRAVE_DOCUMENT is DOC (any case): the document handed over
+// is then relat1.DOC as it is, and no PDF is made.
+bool pdf_wanted();
+
+// The document file, open for reading from before it takes its name, so
+// that the PDF is made from the very bytes handed over as relat1.DOC.
+class ListingFile {
+ public:
+  explicit ListingFile(const std::string& path);
+  ~ListingFile();
+  ListingFile(const ListingFile&) = delete;
+  ListingFile& operator=(const ListingFile&) = delete;
+  int fd() const { return fd_; }
+  int error() const { return error_; }  // errno when it could not be opened
+
+ private:
+  int fd_ = -1;
+  int error_ = 0;
+};
+
+// Writes the PDF of the listing read from `listing` (from its start) under a temporary name and renames it to `pdf` in
+// the current folder (an existing file of that name in any case is replaced; one another program holds is left alone).
+// While it is written, (20,34) shows "Gerando PDF: pagina N de M", at most four times a second and only once the work
+// has taken a quarter of a second. A stop signal ends it between two pages with nothing left under either name. On
+// success `pdf` holds the name the file now has.
+Status LISTAGEM_PDF(Runtime& rt, std::string_view ORC, const ListingFile& listing, std::string& pdf);
+
+// After a PDF that could not be written: removes an older PDF of the
+// proposal, which no longer shows the listing, unless another program holds it.
+void drop_stale_pdf(std::string_view ORC, const Error& why);
+
+// Why there is no PDF, in a few words for row 20: "disco cheio",
+// "pasta sem permissao de gravacao" ...
+std::string pdf_failure_reason(const Error& error);
+
+}  // namespace lb::reports

@@ -1,0 +1,60 @@
+// The printer's view of a print file: rows, columns, overprinting and sheets,
+// whatever the pieces the bytes come in.
+#include "runtime/pdf/print_sheets.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace lb::pdf {
+namespace {
+
+using Sheets = std::vector<std::vector<std::string>>;
+
+Sheets lay_out(const std::string& bytes, size_t piece, size_t* widest = nullptr) {
+  Sheets out;
+  SheetLayout layout([&](const Sheet& s) { out.emplace_back(s.rows.begin(), s.rows.begin() + s.used); });
+  for (size_t at = 0; at < bytes.size(); at += piece) layout.feed(std::string_view(bytes).substr(at, piece));
+  layout.finish();
+  EXPECT_EQ(layout.sheets(), static_cast<long>(out.size()));
+  if (widest) *widest = layout.widest();
+  return out;
+}
+
+TEST(SheetLayout, RowsColumnsOverprintAndSheets) {
+  std::string tall;
+  for (int i = 0; i < kSheetRows + 1; ++i) tall += "x\r\n";
+  std::vector<std::string> full(kSheetRows, "x");
+  struct Case {
+    const char* name;
+    std::string bytes;
+    Sheets sheets;
+    size_t widest;
+  };
+  const Case cases[] = {
+      {"rows end with CR LF", "\r\n  ab\r\n c", {{"", "  ab", " c"}}, 4},
+      {"a lone CR goes back to column 0 and the later text overprints", "ab\r  cd", {{"abcd"}}, 4},
+      {"a blank leaves what is printed", "abc\r x", {{"axc"}}, 3},
+      {"trailing blanks only move the head", "ab   \r\ncd  ", {{"ab", "cd"}}, 2},
+      {"bytes 0 and 255 print nothing", std::string("a\0b\377c", 5), {{"a b c"}}, 5},
+      {"LF alone goes down and keeps the column", "ab\ncd", {{"ab", "  cd"}}, 4},
+      {"FF CR starts a sheet", "a\r\nb\f\r\r\nc", {{"a", "b"}, {"", "c"}}, 1},
+      {"FF before anything printed feeds out earlier paper", "\f\r\r\n  a", {{"", "  a"}}, 3},
+      {"a sheet ends after 66 rows, as on a printer", tall, {full, {"x"}}, 1},
+      {"an empty file is one empty sheet", "", {{}}, 0},
+      {"control bytes other than CR LF FF are characters", "\x01\x1A", {{"\x01\x1A"}}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (size_t piece : {size_t{1}, size_t{3}, c.bytes.size() + 1}) {
+      SCOPED_TRACE(piece);
+      size_t widest = 0;
+      EXPECT_EQ(lay_out(c.bytes, piece, &widest), c.sheets);
+      EXPECT_EQ(widest, c.widest);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace lb::pdf
