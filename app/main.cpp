@@ -1,6 +1,8 @@
 // The program: the command line, then MAIN on the real terminal, in the current
 // folder or the one named on the command line.
 #include <cstdio>
+#include <exception>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -9,10 +11,14 @@
 #include "app/main_program.h"
 #include "runtime/console/tty_terminal.h"
 #include "runtime/platform/clock.h"
+#include "runtime/platform/signals.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int run(int argc, char** argv) {
   if (auto status = lb::app::handle_command_line(lb::app::parse_command_line(argc, argv), stdout, stderr))
     return *status;
+  lb::platform::reset_inherited_signals();
   lb::platform::RealClock clock;
   std::string error;
   auto terminal = lb::console::TtyTerminal::open(clock, error);
@@ -32,4 +38,21 @@ int main(int argc, char** argv) {
   // shell's again.
   for (const std::string& note : notes) std::fprintf(stderr, "lumbrave: %s\n", note.c_str());
   return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A failure that got past the run: the tables and the terminal have been
+  // closed and restored on the way here.
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    lb::console::TtyTerminal::restore_now();
+    std::fputs("lumbrave: memoria insuficiente; o programa terminou\n", stderr);
+  } catch (const std::exception& e) {
+    lb::console::TtyTerminal::restore_now();
+    std::fprintf(stderr, "lumbrave: erro inesperado (%s); o programa terminou\n", e.what());
+  }
+  return 1;
 }

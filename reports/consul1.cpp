@@ -11,6 +11,7 @@
 #include "reports/proposal_fields.h"
 #include "reports/report_dialogue.h"
 #include "runtime/form/get.h"
+#include "runtime/platform/parallel_scan.h"
 #include "runtime/text/format.h"
 
 namespace lb::reports {
@@ -68,7 +69,7 @@ void groups_from_scan(const ProposalFields& f, Group g[3], std::vector<RateSum> 
 class BackgroundIndex {
  public:
   explicit BackgroundIndex(Runtime& rt)
-      : rt_(rt), build_(std::async(std::launch::async, [&rt] {
+      : rt_(rt), build_(platform::start_job([&rt] {
           return rt.tables.area().create_index(data::kIndiceName, data::kIndiceReportKey);
         })) {}
   ~BackgroundIndex() {
@@ -112,7 +113,7 @@ void CONSUL1(Runtime& rt) {
   // The sums need no order, so they are taken while the index is built.
   const bool skip_deleted = rt.settings.deleted;
   std::future<PreviewSums> scan =
-      std::async(std::launch::async, [&] { return scan_preview(fields.table(), fields.fields(), skip_deleted); });
+      platform::start_job([&] { return scan_preview(fields.table(), fields.fields(), skip_deleted); });
   BackgroundIndex index(rt);
   const PreviewSums sums = scan.get();
 

@@ -19,6 +19,8 @@ enum class ErrorKind {
   InUse,      // another process holds the file (the exclusive open was refused)
   Lock,       // a lock could not be obtained
   Argument,   // a caller passed an impossible argument
+  Memory,     // the system gave no more memory
+  Unexpected, // a failure the program has no handling of its own for
 };
 
 // One error: what went wrong, in which operation, on which file.
