@@ -120,9 +120,9 @@ std::string built_program() {
 }
 
 Journey::Journey(const TerminalKind& kind, const std::string& folder, const std::string& args,
-                 const std::string& fake_bin)
+                 const std::string& fake_bin, const std::string& launcher)
     : kind_(kind),
-      tmux_("cd " + shell_quote(folder) + " && env " + (kind.no_color ? "NO_COLOR=1" : "-u NO_COLOR") +
+      tmux_("cd " + shell_quote(folder) + " && " + launcher + "env " + (kind.no_color ? "NO_COLOR=1" : "-u NO_COLOR") +
                 " LANG=C.UTF-8 TERM=" + kind.term +
                 (fake_bin.empty() ? "" : " PATH=" + shell_quote(fake_bin) + ":\"$PATH\"") + " " +
                 shell_quote(built_program()) + (args.empty() ? "" : " " + args) +

@@ -55,9 +55,11 @@ class Journey {
  public:
   // Starts the program in `folder` with `args` in a tmux window of `kind`.
   // Programs in `fake_bin` (when given) come first on PATH, so that a
-  // replaced document opener is found before the system's.
+  // replaced document opener is found before the system's. `launcher` is
+  // shell text put before the program's command: a limit ("ulimit -v N &&")
+  // or programs that exec the rest ("prlimit --nproc=1 ").
   Journey(const TerminalKind& kind, const std::string& folder, const std::string& args = "",
-          const std::string& fake_bin = "");
+          const std::string& fake_bin = "", const std::string& launcher = "");
 
   bool started() const { return tmux_.started(); }
   // Waits until `text` is anywhere on the window (or, for gone, nowhere).
