@@ -91,10 +91,9 @@ BdiGroups collect_bdi_groups(const table::WorkArea& area, int bdi_field, int bdi
   if (!area.used()) return g;
   const table::DbfTable& t = area.table();
   const uint32_t n = t.record_count();
-  const std::vector<RatesSeen> seen =
-      platform::scan_records(n, platform::parts_for(n, kRecordsPerPart, kMaxParts), [&](uint32_t from, uint32_t to) {
-        return scan_rates(t, bdi_field, skip_deleted, from, to);
-      });
+  const std::vector<RatesSeen> seen = platform::scan_records(
+      n, platform::parts_for(n, kRecordsPerPart, kMaxParts),
+      [&](uint32_t from, uint32_t to) { return scan_rates(t, bdi_field, skip_deleted, from, to); });
 
   const table::DbfField& bdi = t.fields()[static_cast<size_t>(bdi_field)];
   const table::DbfField& bdin = t.fields()[static_cast<size_t>(bdin_field)];

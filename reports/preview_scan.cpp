@@ -86,11 +86,9 @@ double PreviewSums::bdi_of(double rate) const {
 PreviewSums scan_preview(const table::DbfTable& table, const FieldSet& fields, bool skip_deleted,
                          const std::vector<double>& only) {
   const uint32_t n = table.record_count();
-  std::vector<PreviewSums> parts =
-      platform::scan_records(n, platform::parts_for(n, kRecordsPerThread, kMaxThreads),
-                             [&](uint32_t first, uint32_t last) {
-                               return scan_range(table, fields, skip_deleted, only, first, last);
-                             });
+  std::vector<PreviewSums> parts = platform::scan_records(
+      n, platform::parts_for(n, kRecordsPerThread, kMaxThreads),
+      [&](uint32_t first, uint32_t last) { return scan_range(table, fields, skip_deleted, only, first, last); });
   PreviewSums sums = std::move(parts[0]);
   for (size_t p = 1; p < parts.size(); ++p) merge(table, fields, sums, parts[p]);
   if (!only.empty()) {

@@ -1,5 +1,9 @@
 #include "runtime/runtime.h"
 
+#include <exception>
+#include <new>
+#include <string>
+
 namespace lb {
 
 Runtime::Runtime(console::Terminal& terminal, platform::Clock& clk)
@@ -60,7 +64,7 @@ int Runtime::run(const std::function<void(Runtime&)>& routine) {
     tell_ending(ending_error(ErrorKind::Memory, ""));
   } catch (const std::exception& e) {
     status = 1;
-    tell_ending(ending_error(ErrorKind::Unexpected, e.what()));
+    tell_ending(ending_error(ErrorKind::Internal, e.what()));
   }
   // The stop has been acted on. A table whose data cannot be made durable
   // is offered to the user (Retry) while the terminal is there; when it is

@@ -26,7 +26,7 @@ const char* error_kind_name(ErrorKind kind) {
       return "Argument error";
     case ErrorKind::Memory:
       return "Memoria insuficiente";
-    case ErrorKind::Unexpected:
+    case ErrorKind::Internal:
       return "Erro inesperado";
   }
   return "Error";

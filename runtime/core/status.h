@@ -20,7 +20,7 @@ enum class ErrorKind {
   Lock,       // a lock could not be obtained
   Argument,   // a caller passed an impossible argument
   Memory,     // the system gave no more memory
-  Unexpected, // a failure the program has no handling of its own for
+  Internal,   // a failure the program has no handling of its own for
 };
 
 // One error: what went wrong, in which operation, on which file.

@@ -28,9 +28,9 @@ class DocumentOpener : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(::mkdir(dir_.file("bin").c_str(), 0755), 0);
     // Keeps its PATH and the ignored signals of itself and of its parent.
-    dir_.write("bin/xdg-open", "#!/bin/sh\nprintf '%s' \"$PATH\" > '" + dir_.file("path") + "'\ngrep SigIgn /proc/$$/status > '" +
-                                   dir_.file("child") + "'\ngrep SigIgn /proc/$PPID/status > '" + dir_.file("parent") +
-                                   "'\n");
+    dir_.write("bin/xdg-open", "#!/bin/sh\nprintf '%s' \"$PATH\" > '" + dir_.file("path") +
+                                   "'\ngrep SigIgn /proc/$$/status > '" + dir_.file("child") +
+                                   "'\ngrep SigIgn /proc/$PPID/status > '" + dir_.file("parent") + "'\n");
     ASSERT_EQ(::chmod(dir_.file("bin/xdg-open").c_str(), 0755), 0);
     sigaction(SIGINT, nullptr, &old_int_);
     sigaction(SIGQUIT, nullptr, &old_quit_);

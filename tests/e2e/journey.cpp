@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <chrono>
@@ -117,6 +118,10 @@ std::string trimmed(const std::string& s) {
 
 std::string built_program() {
   return std::string(LUMBRAVE_BINARY_DIR) + "/lumbrave";
+}
+
+bool can_run_journeys() {
+  return TmuxSession::available() && ::access(built_program().c_str(), X_OK) == 0;
 }
 
 Journey::Journey(const TerminalKind& kind, const std::string& folder, const std::string& args,

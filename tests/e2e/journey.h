@@ -29,6 +29,9 @@ const std::vector<TerminalKind>& terminal_kinds();
 // The program built beside the tests.
 std::string built_program();
 
+// True when tmux and the built program are there for a journey.
+bool can_run_journeys();
+
 // Fills `dir` as scripts/demo fills demo/: DA12305.DBF and DB20412.DBF made
 // by mkproposal from scripts/demo-data, and the help text. False (with a
 // test failure) when mkproposal fails.

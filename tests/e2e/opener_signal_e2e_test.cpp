@@ -19,13 +19,8 @@ namespace lb {
 namespace {
 
 using testing::Journey;
-using testing::TerminalKind;
 
-const TerminalKind kXterm{"Xterm80x25", 80, 25, "xterm-256color", false};
-
-bool can_run() {
-  return testing::TmuxSession::available() && access(testing::built_program().c_str(), X_OK) == 0;
-}
+const testing::TerminalKind& kXterm = testing::terminal_kinds()[0];
 
 // An opener that stays on the terminal as a viewer does, until the file
 // `go` appears or Ctrl+C / Ctrl+\ reach it; it notes which signal it got.
@@ -50,13 +45,13 @@ bool list_demo(Journey& j) {
 }
 
 TEST(OpenerSignals, KeysTypedInTheOpenerAreItsOwnAndAStopWaitsForIt) {
-  if (!can_run()) GTEST_SKIP() << "tmux or the program is missing";
+  if (!testing::can_run_journeys()) GTEST_SKIP() << "tmux or the program is missing";
   struct Case {
     const char* name;
-    const char* key;   // typed in the opener, or nullptr
-    int signal;        // sent to the program, or 0
-    const char* got;   // what the opener noted
-    int status;        // the program's exit status
+    const char* key;  // typed in the opener, or nullptr
+    int signal;       // sent to the program, or 0
+    const char* got;  // what the opener noted
+    int status;       // the program's exit status
   };
   const Case cases[] = {
       {"Ctrl+C in the viewer", "C-c", 0, "INT\n", 0},
@@ -90,7 +85,7 @@ TEST(OpenerSignals, KeysTypedInTheOpenerAreItsOwnAndAStopWaitsForIt) {
 }
 
 TEST(OpenerSignals, DispositionsChosenByTheStartingProgram) {
-  if (!can_run()) GTEST_SKIP() << "tmux or the program is missing";
+  if (!testing::can_run_journeys()) GTEST_SKIP() << "tmux or the program is missing";
   // SIGCHLD ignored: the opener's end is still seen, and it opened the listing.
   {
     testing::ScratchDir dir;

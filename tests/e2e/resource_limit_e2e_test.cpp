@@ -19,13 +19,8 @@ namespace lb {
 namespace {
 
 using testing::Journey;
-using testing::TerminalKind;
 
-const TerminalKind kXterm{"Xterm80x25", 80, 25, "xterm-256color", false};
-
-bool can_run() {
-  return testing::TmuxSession::available() && access(testing::built_program().c_str(), X_OK) == 0;
-}
+const testing::TerminalKind& kXterm = testing::terminal_kinds()[0];
 
 // Under RLIMIT_NPROC 1 not one more thread or process is given. The limit
 // does not hold for root, so root runs the program as a user of its own,
@@ -40,6 +35,20 @@ std::string process_limit() {
 void open_to_all(const testing::ScratchDir& dir) {
   ::chmod(dir.path().c_str(), 0777);
   ::chmod(dir.file("DP00050.DBF").c_str(), 0666);
+}
+
+// From the main menu: price entry of P00050, 20 typed for each of its three
+// rates. False when a prompt did not come.
+bool enter_equivalents(Journey& j) {
+  j.keys({"E"});
+  if (!j.wait_for("PROPOSTA :")) return false;
+  j.type("P00050");
+  for (const char* rate : {"25.00", "22.50", "30.00"}) {
+    if (!j.wait_for(std::string("Equivalente ao BDI ") + rate, 20)) return false;
+    j.type("20");
+    j.keys({"Enter"});
+  }
+  return true;
 }
 
 enum class Operation { Preview, Listing, Entry };
@@ -68,7 +77,7 @@ class ResourceLimits : public ::testing::Test {
 testing::ScratchDir* ResourceLimits::source_ = nullptr;
 
 TEST_F(ResourceLimits, WithNoThreadToBeHadEveryOperationGivesWhatThreadsGive) {
-  if (!can_run()) GTEST_SKIP() << "tmux or the program is missing";
+  if (!testing::can_run_journeys()) GTEST_SKIP() << "tmux or the program is missing";
   auto run = [&](Operation op, const std::string& launcher) {
     Outcome out;
     testing::ScratchDir dir;
@@ -96,14 +105,7 @@ TEST_F(ResourceLimits, WithNoThreadToBeHadEveryOperationGivesWhatThreadsGive) {
         }
         break;
       case Operation::Entry:
-        j.keys({"E"});
-        EXPECT_TRUE(j.wait_for("PROPOSTA :")) << j.dump();
-        j.type("P00050");
-        for (const char* rate : {"25.00", "22.50", "30.00"}) {
-          EXPECT_TRUE(j.wait_for(std::string("Equivalente ao BDI ") + rate, 20)) << j.dump();
-          j.type("20");
-          j.keys({"Enter"});
-        }
+        EXPECT_TRUE(enter_equivalents(j)) << j.dump();
         EXPECT_TRUE(j.wait_for("Composicao.:", 20)) << j.dump();
         j.type("FIM");
         j.keys({"Enter"});
@@ -130,20 +132,13 @@ TEST_F(ResourceLimits, WithNoThreadToBeHadEveryOperationGivesWhatThreadsGive) {
 }
 
 TEST_F(ResourceLimits, OutOfMemoryInPriceEntryIsToldAndTheRewriteKept) {
-  if (!can_run()) GTEST_SKIP() << "tmux or the program is missing";
+  if (!testing::can_run_journeys()) GTEST_SKIP() << "tmux or the program is missing";
   testing::ScratchDir dir;
   dir.write("DP00050.DBF", source_->read("DP00050.DBF"));
   // Enough to open the table and rewrite it, not to build its indexes.
   Journey j(kXterm, dir.path(), "", "", "ulimit -v 50000 && ");
   ASSERT_TRUE(j.wait_for("ENTRADA DE PRECO NO ORCAMENTO")) << j.dump();
-  j.keys({"E"});
-  ASSERT_TRUE(j.wait_for("PROPOSTA :")) << j.dump();
-  j.type("P00050");
-  for (const char* rate : {"25.00", "22.50", "30.00"}) {
-    ASSERT_TRUE(j.wait_for(std::string("Equivalente ao BDI ") + rate, 20)) << j.dump();
-    j.type("20");
-    j.keys({"Enter"});
-  }
+  ASSERT_TRUE(enter_equivalents(j)) << j.dump();
   ASSERT_TRUE(j.wait_for("Memoria insuficiente", 20)) << j.dump();
   EXPECT_TRUE(j.wait_for("Quit")) << j.dump();
   j.keys({"Enter"});
