@@ -102,7 +102,7 @@ class InterruptsIgnored {
 
 OpenResult run_and_wait(const std::vector<std::string>& argv, const std::string& path_list) {
   if (argv.empty()) return {OpenOutcome::NoOpener, "no program to open documents"};
-  std::vector<std::string> folders = absolute_folders(path_list);
+  const std::vector<std::string> folders = absolute_folders(path_list);
   std::string path;
   for (const std::string& f : folders) path += (path.empty() ? "" : ":") + f;
   const std::vector<std::string> env = child_environment(path);
