@@ -2,7 +2,9 @@
 // folder or the one named on the command line.
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <libintl.h>
+#include <new>
 #include <optional>
 #include <string>
 #include <utility>
@@ -14,17 +16,22 @@
 #include "runtime/console/tty_terminal.h"
 #include "runtime/platform/clock.h"
 #include "runtime/platform/files.h"
+#include "runtime/platform/signals.h"
 #include "ui/help_folders.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int run(int argc, char** argv) {
   std::optional<lb::app::CommandLineLanguage> language;
   language.emplace(lb::app::catalogue_folder(lb::platform::program_folder()), std::getenv("LC_ALL"),
                    std::getenv("LC_MESSAGES"), std::getenv("LANG"));
   if (auto status = lb::app::handle_command_line(lb::app::parse_command_line(argc, argv), stdout, stderr))
     return *status;
+  lb::platform::reset_inherited_signals();
   std::string code_page_warning;
   (void)lb::ui::help_code_page(std::getenv(lb::ui::kCodePageVariable), &code_page_warning);
-  if (!code_page_warning.empty()) std::fprintf(stderr, "lumbrave: %s %s\n", gettext("warning:"), code_page_warning.c_str());
+  if (!code_page_warning.empty())
+    std::fprintf(stderr, "lumbrave: %s %s\n", gettext("warning:"), code_page_warning.c_str());
   lb::platform::RealClock clock;
   std::string error;
   auto terminal = lb::console::TtyTerminal::open(clock, error);
@@ -47,4 +54,21 @@ int main(int argc, char** argv) {
   // shell's again.
   for (const std::string& note : notes) std::fprintf(stderr, "lumbrave: %s\n", note.c_str());
   return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A failure that got past the run: the tables and the terminal have been
+  // closed and restored on the way here.
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    lb::console::TtyTerminal::restore_now();
+    std::fputs("lumbrave: memoria insuficiente; o programa terminou\n", stderr);
+  } catch (const std::exception& e) {
+    lb::console::TtyTerminal::restore_now();
+    std::fprintf(stderr, "lumbrave: erro inesperado (%s); o programa terminou\n", e.what());
+  }
+  return 1;
 }

@@ -1,12 +1,11 @@
 #include "entry/bdi_groups.h"
 
 #include <algorithm>
-#include <future>
 #include <optional>
 #include <string_view>
-#include <thread>
 #include <vector>
 
+#include "runtime/platform/parallel_scan.h"
 #include "runtime/table/dbf_codec.h"
 
 namespace lb::entry {
@@ -91,17 +90,9 @@ BdiGroups collect_bdi_groups(const table::WorkArea& area, int bdi_field, int bdi
   if (!area.used()) return g;
   const table::DbfTable& t = area.table();
   const uint32_t n = t.record_count();
-  const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxParts);
-  const unsigned parts = std::clamp<unsigned>(n / kRecordsPerPart, 1u, cores);
-  const uint32_t step = n / parts;
-  std::vector<std::future<RatesSeen>> later;
-  for (unsigned p = 1; p < parts; ++p) {
-    const uint32_t from = p * step + 1, to = p + 1 == parts ? n : (p + 1) * step;
-    later.push_back(std::async(std::launch::async, scan_rates, std::cref(t), bdi_field, skip_deleted, from, to));
-  }
-  std::vector<RatesSeen> seen;
-  seen.push_back(scan_rates(t, bdi_field, skip_deleted, 1, parts == 1 ? n : step));
-  for (auto& part : later) seen.push_back(part.get());
+  const std::vector<RatesSeen> seen = platform::scan_records(
+      n, platform::parts_for(n, kRecordsPerPart, kMaxParts),
+      [&](uint32_t from, uint32_t to) { return scan_rates(t, bdi_field, skip_deleted, from, to); });
 
   const table::DbfField& bdi = t.fields()[static_cast<size_t>(bdi_field)];
   const table::DbfField& bdin = t.fields()[static_cast<size_t>(bdin_field)];

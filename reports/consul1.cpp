@@ -13,6 +13,7 @@
 #include "runtime/form/get.h"
 #include "runtime/platform/exclusive_file.h"
 #include "runtime/platform/files.h"
+#include "runtime/platform/parallel_scan.h"
 #include "runtime/table/dbf_codec.h"
 #include "runtime/text/format.h"
 
@@ -83,7 +84,7 @@ bool index_held_elsewhere() {
 class BackgroundIndex {
  public:
   explicit BackgroundIndex(Runtime& rt)
-      : rt_(rt), held_elsewhere_(index_held_elsewhere()), build_(std::async(std::launch::async, [&rt] {
+      : rt_(rt), held_elsewhere_(index_held_elsewhere()), build_(platform::start_job([&rt] {
           return rt.tables.area().create_index(data::kIndiceName, data::kIndiceReportKey);
         })) {}
   bool held_elsewhere() const { return held_elsewhere_; }
@@ -129,7 +130,7 @@ void CONSUL1(Runtime& rt) {
   // The sums need no order, so they are taken while the index is built.
   const bool skip_deleted = rt.settings.deleted;
   std::future<PreviewSums> scan =
-      std::async(std::launch::async, [&] { return scan_preview(fields.table(), fields.fields(), skip_deleted); });
+      platform::start_job([&] { return scan_preview(fields.table(), fields.fields(), skip_deleted); });
   BackgroundIndex index(rt);
   const PreviewSums sums = scan.get();
   if (index.held_elsewhere()) (void)index.finish();  // the alert before any total

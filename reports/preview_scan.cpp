@@ -1,10 +1,9 @@
 #include "reports/preview_scan.h"
 
 #include <algorithm>
-#include <future>
-#include <thread>
 
 #include "data/money.h"
+#include "runtime/platform/parallel_scan.h"
 #include "runtime/table/dbf_codec.h"
 
 namespace lb::reports {
@@ -88,17 +87,11 @@ double PreviewSums::bdi_of(double rate) const {
 PreviewSums scan_preview(const table::DbfTable& table, const FieldSet& fields, bool skip_deleted,
                          const std::vector<double>& only) {
   const uint32_t n = table.record_count();
-  const unsigned cores = std::max(1u, std::min(kMaxThreads, std::thread::hardware_concurrency()));
-  const unsigned parts = std::max(1u, std::min<unsigned>(cores, n / kRecordsPerThread));
-  std::vector<std::future<PreviewSums>> others;
-  const uint32_t step = n / parts;
-  for (unsigned p = 1; p < parts; ++p) {
-    const uint32_t first = p * step + 1, last = p + 1 == parts ? n : (p + 1) * step;
-    others.push_back(std::async(std::launch::async, scan_range, std::cref(table), std::cref(fields), skip_deleted,
-                                std::cref(only), first, last));
-  }
-  PreviewSums sums = scan_range(table, fields, skip_deleted, only, 1, parts == 1 ? n : step);
-  for (auto& part : others) merge(table, fields, sums, part.get());
+  std::vector<PreviewSums> parts = platform::scan_records(
+      n, platform::parts_for(n, kRecordsPerThread, kMaxThreads),
+      [&](uint32_t first, uint32_t last) { return scan_range(table, fields, skip_deleted, only, first, last); });
+  PreviewSums sums = std::move(parts[0]);
+  for (size_t p = 1; p < parts.size(); ++p) merge(table, fields, sums, parts[p]);
   if (!only.empty()) {
     // Every part tracked the same rates in the same order.
     sums.untracked = false;

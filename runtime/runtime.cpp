@@ -1,5 +1,9 @@
 #include "runtime/runtime.h"
 
+#include <exception>
+#include <new>
+#include <string>
+
 namespace lb {
 
 Runtime::Runtime(console::Terminal& terminal, platform::Clock& clk)
@@ -21,6 +25,31 @@ void Runtime::check_interrupt() const {
   if (const int signal = console.terminal().stop_requested()) throw keys::Stopped{signal};
 }
 
+namespace {
+
+// A failure the program cannot go on from, as the default error handler
+// shows it (Quit its one choice), and as it is named after the end.
+Error ending_error(ErrorKind kind, std::string detail) {
+  Error e;
+  e.kind = kind;
+  e.detail = std::move(detail);
+  e.can_retry = false;
+  e.can_default = false;
+  return e;
+}
+
+}  // namespace
+
+void Runtime::tell_ending(const Error& error) {
+  try {
+    exit_notes.push_back(error.message() + ": a operacao foi interrompida e as tabelas fechadas");
+    (void)raise(error);
+  } catch (const QuitProgram&) {
+  } catch (const keys::Stopped&) {
+  } catch (const std::exception&) {  // no memory even for the alert
+  }
+}
+
 int Runtime::run(const std::function<void(Runtime&)>& routine) {
   int status = 0;
   try {
@@ -30,6 +59,12 @@ int Runtime::run(const std::function<void(Runtime&)>& routine) {
     status = quit.status;
   } catch (const keys::Stopped& stopped) {
     status = stopped.exit_status();
+  } catch (const std::bad_alloc&) {
+    status = 1;
+    tell_ending(ending_error(ErrorKind::Memory, ""));
+  } catch (const std::exception& e) {
+    status = 1;
+    tell_ending(ending_error(ErrorKind::Internal, e.what()));
   }
   // The stop has been acted on. A table whose data cannot be made durable
   // is offered to the user (Retry) while the terminal is there; when it is

@@ -75,7 +75,8 @@ class Runtime {
   std::function<platform::OpenResult(const std::string& document)> open_document = platform::open_with_desktop;
 
   // Runs `child` with the terminal given back to the system, then re-enters
-  // the full screen and repaints it.
+  // the full screen and repaints it. A stop signal that came meanwhile (a
+  // child is waited for to the end) is acted on then: check_interrupt().
   template <class Child>
   auto with_terminal_suspended(Child child) -> decltype(child()) {
     struct Resume {
@@ -85,9 +86,13 @@ class Runtime {
         console.refresh();
       }
     };
-    console.terminal().suspend();
-    Resume resume{console};
-    return child();
+    auto result = [&] {
+      console.terminal().suspend();
+      Resume resume{console};
+      return child();
+    }();
+    check_interrupt();
+    return result;
   }
 
   // ISCOLOR
@@ -103,8 +108,10 @@ class Runtime {
 
   // Runs `routine` and returns the program's exit status: 0 when it returns,
   // the status of a Quit chosen in the error handler, or that of
-  // keys::Stopped (a hang-up, end of input, a stop signal). On every path
-  // but the first, every table is closed here as at a normal end (data
+  // keys::Stopped (a hang-up, end of input, a stop signal); 1 when the
+  // system gave no more memory (std::bad_alloc) or another std::exception
+  // came up, which is first shown in the error handler's alert. On every
+  // path but the first, every table is closed here as at a normal end (data
   // synced, header stamped). A close that fails goes to the error handler
   // (Retry writes again) while the terminal can still answer; when it
   // cannot, or the user gives up, its message goes to exit_notes, for main
@@ -113,6 +120,9 @@ class Runtime {
   std::vector<std::string> exit_notes;
 
  private:
+  // Shows a failure that ends the run in the error handler's alert (when
+  // the terminal can answer) and names it in exit_notes.
+  void tell_ending(const Error& error);
   bool console_is_color_;
 };
 

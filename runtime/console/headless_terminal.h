@@ -3,7 +3,6 @@
 #pragma once
 
 #include <deque>
-#include <stdexcept>
 #include <string_view>
 
 #include "runtime/console/terminal.h"
@@ -13,9 +12,10 @@ namespace lb::console {
 
 // Thrown by read_key() when the script has no key left: the run unwinds to the test.
 // A stop (push_stop, request_stop) takes precedence: after it read_key()
-// returns keys::kHangup, as the real terminal does.
-struct ScriptExhausted : std::runtime_error {
-  ScriptExhausted() : std::runtime_error("key script exhausted") {}
+// returns keys::kHangup, as the real terminal does. Not a std::exception, so
+// that the run's handling of unexpected failures lets it through.
+struct ScriptExhausted {
+  const char* what() const noexcept { return "key script exhausted"; }
 };
 
 class HeadlessTerminal : public Terminal {

@@ -83,6 +83,17 @@ void on_stop_signal(int sig) {
   wake_key_wait(kWakeStop);
 }
 
+// Installs `action` for `sig`, keeping the disposition found in `old`. A
+// signal the starting program set to be ignored (nohup's SIGHUP, SIGINT and
+// SIGQUIT in a background job) stays ignored, as in the shell's own
+// commands; only the signals of a fault in this program are always taken.
+void install_handler(int sig, const struct sigaction& action, struct sigaction& old) {
+  sigaction(sig, nullptr, &old);
+  const bool fault = sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL || sig == SIGABRT;
+  if (!fault && !(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_IGN) return;
+  sigaction(sig, &action, nullptr);
+}
+
 // Writes every byte, retrying after signals; false when the terminal is gone.
 bool write_all(int fd, const char* data, size_t size) {
   while (size > 0) {
@@ -308,14 +319,14 @@ std::unique_ptr<TtyTerminal> TtyTerminal::open(platform::Clock& clock, std::stri
   sa.sa_handler = on_crash_signal;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESETHAND | SA_ONSTACK;
-  for (size_t i = 0; i < kCrashSignals.size(); ++i) sigaction(kCrashSignals[i], &sa, &s.old_crash[i]);
+  for (size_t i = 0; i < kCrashSignals.size(); ++i) install_handler(kCrashSignals[i], sa, s.old_crash[i]);
   // A stop only sets the flag and wakes the key wait; file writes under way
   // are restarted, not cut short.
   struct sigaction st {};
   st.sa_handler = on_stop_signal;
   sigemptyset(&st.sa_mask);
   st.sa_flags = SA_RESTART;
-  for (size_t i = 0; i < kStopSignals.size(); ++i) sigaction(kStopSignals[i], &st, &s.old_stop[i]);
+  for (size_t i = 0; i < kStopSignals.size(); ++i) install_handler(kStopSignals[i], st, s.old_stop[i]);
   struct sigaction wa {};
   wa.sa_handler = on_resize_signal;
   sigemptyset(&wa.sa_mask);

@@ -24,6 +24,10 @@ const char* error_kind_name(ErrorKind kind) {
       return "Lock failure";
     case ErrorKind::Argument:
       return "Argument error";
+    case ErrorKind::Memory:
+      return "Memoria insuficiente";
+    case ErrorKind::Internal:
+      return "Erro inesperado";
   }
   return "Error";
 }

@@ -19,6 +19,8 @@ enum class ErrorKind {
   InUse,      // another process holds the file (the exclusive open was refused)
   Lock,       // a lock could not be obtained
   Argument,   // a caller passed an impossible argument
+  Memory,     // the system gave no more memory
+  Internal,   // a failure the program has no handling of its own for
 };
 
 // What the user may choose, besides Quit, when an error is reported: try the

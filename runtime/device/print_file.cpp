@@ -8,6 +8,7 @@
 
 #include "runtime/platform/file_writes.h"
 #include "runtime/platform/files.h"
+#include "runtime/platform/parallel_scan.h"
 #include "runtime/platform/regular_file.h"
 
 namespace lb::device {
@@ -95,7 +96,15 @@ void PrintFile::drain() {
 
 void PrintFile::flush() {
   if (fd_ < 0) return buffer_.clear();
-  if (!writer_.joinable()) writer_ = std::thread([this] { write_blocks(); });
+  if (!writer_.joinable() && !write_here_) {
+    writer_ = platform::start_thread([this] { write_blocks(); });
+    write_here_ = !writer_.joinable();
+  }
+  if (write_here_) {  // no thread to be had: the blocks are written as they fill
+    if (!error_) note_error(platform::write_whole(fd_, buffer_));
+    buffer_.clear();
+    return;
+  }
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [&] { return !block_ready_; });
   block_.swap(buffer_);
@@ -115,6 +124,7 @@ Status PrintFile::close() {
     writer_.join();
     stopping_ = false;
   }
+  write_here_ = false;
   if (!error_ && !buffer_.empty()) note_error(platform::write_whole(fd_, buffer_));
   buffer_.clear();
   if (::close(fd_) != 0 && errno != EINTR) note_error(errno);

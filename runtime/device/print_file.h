@@ -69,6 +69,8 @@ class PrintFile {
   std::string block_;
   bool block_ready_ = false;
   bool stopping_ = false;
+  // No writer thread could be started: flush() writes each block itself.
+  bool write_here_ = false;
 };
 
 }  // namespace lb::device

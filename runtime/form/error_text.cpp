@@ -26,6 +26,8 @@ const char* verb(const Error& e) {
     case ErrorKind::InUse:
     case ErrorKind::Corrupt:
     case ErrorKind::Argument:
+    case ErrorKind::Memory:
+    case ErrorKind::Internal:
       break;
   }
   return "gravar";
@@ -116,6 +118,10 @@ std::string error_sentence(const Error& error) {
     case ErrorKind::Write:
       if (error.step == kStepChanged) return "Outro programa alterou" + object + ": nada mais e gravado nele";
       break;
+    case ErrorKind::Memory:
+      return "Memoria insuficiente: a operacao foi interrompida e as tabelas serao fechadas";
+    case ErrorKind::Internal:
+      return "Erro inesperado: a operacao foi interrompida e as tabelas serao fechadas";
     case ErrorKind::Read:
       if (error.step == kStepChanging)
         return "Outro programa esta alterando" + object + ": tente de novo quando ele terminar";

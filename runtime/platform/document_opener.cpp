@@ -1,5 +1,6 @@
 #include "runtime/platform/document_opener.h"
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,15 +14,21 @@ extern char** environ;
 
 namespace lb::platform {
 
-std::string find_program(const std::string& program, const std::string& path_list) {
+std::vector<std::string> absolute_folders(const std::string& path_list) {
+  std::vector<std::string> folders;
   size_t start = 0;
   while (start <= path_list.size()) {
     size_t end = path_list.find(':', start);
     if (end == std::string::npos) end = path_list.size();
-    const std::string dir = path_list.substr(start, end - start);
+    std::string dir = path_list.substr(start, end - start);
     start = end + 1;
-    // Empty and relative entries would find a program in the proposal folder.
-    if (dir.empty() || dir[0] != '/') continue;
+    if (!dir.empty() && dir[0] == '/') folders.push_back(std::move(dir));
+  }
+  return folders;
+}
+
+std::string find_program(const std::string& program, const std::string& path_list) {
+  for (const std::string& dir : absolute_folders(path_list)) {
     const std::string candidate = dir + "/" + program;
     struct stat st {};
     if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0) {
@@ -39,13 +46,77 @@ std::vector<std::string> opener_command(const std::string& document, const std::
   return {};
 }
 
-OpenResult run_and_wait(const std::vector<std::string>& argv) {
+namespace {
+
+// The program's environment with PATH set to `path`.
+std::vector<std::string> child_environment(const std::string& path) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (std::strncmp(*e, "PATH=", 5) != 0) env.emplace_back(*e);
+  }
+  env.push_back("PATH=" + path);
+  return env;
+}
+
+std::vector<char*> pointers(const std::vector<std::string>& strings) {
+  std::vector<char*> p;
+  for (const std::string& s : strings) p.push_back(const_cast<char*>(s.c_str()));
+  p.push_back(nullptr);
+  return p;
+}
+
+// SIGINT and SIGQUIT ignored while it lives, as they were found again after.
+class InterruptsIgnored {
+ public:
+  InterruptsIgnored() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGINT, &ignore, &old_int_);
+    sigaction(SIGQUIT, &ignore, &old_quit_);
+  }
+  ~InterruptsIgnored() {
+    sigaction(SIGINT, &old_int_, nullptr);
+    sigaction(SIGQUIT, &old_quit_, nullptr);
+  }
+  InterruptsIgnored(const InterruptsIgnored&) = delete;
+  InterruptsIgnored& operator=(const InterruptsIgnored&) = delete;
+
+  // The signals a child is to take with their default action: those that
+  // were not ignored before.
+  sigset_t for_child_default() const {
+    sigset_t set;
+    sigemptyset(&set);
+    if (!ignored(old_int_)) sigaddset(&set, SIGINT);
+    if (!ignored(old_quit_)) sigaddset(&set, SIGQUIT);
+    return set;
+  }
+
+ private:
+  static bool ignored(const struct sigaction& a) { return !(a.sa_flags & SA_SIGINFO) && a.sa_handler == SIG_IGN; }
+  struct sigaction old_int_ {};
+  struct sigaction old_quit_ {};
+};
+
+}  // namespace
+
+OpenResult run_and_wait(const std::vector<std::string>& argv, const std::string& path_list) {
   if (argv.empty()) return {OpenOutcome::NoOpener, "no program to open documents"};
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
+  const std::vector<std::string> folders = absolute_folders(path_list);
+  std::string path;
+  for (const std::string& f : folders) path += (path.empty() ? "" : ":") + f;
+  const std::vector<std::string> env = child_environment(path);
+  std::vector<char*> args = pointers(argv), envp = pointers(env);
+
+  const InterruptsIgnored ignored;
+  posix_spawnattr_t attr;
+  if (const int err = posix_spawnattr_init(&attr); err != 0) return {OpenOutcome::Failed, std::strerror(err)};
+  const sigset_t defaults = ignored.for_child_default();
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
   pid_t pid = 0;
-  const int err = ::posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ);
+  const int err = ::posix_spawn(&pid, args[0], nullptr, &attr, args.data(), envp.data());
+  posix_spawnattr_destroy(&attr);
   if (err != 0) return {OpenOutcome::Failed, argv[0] + ": " + std::strerror(err)};
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
@@ -58,8 +129,9 @@ OpenResult run_and_wait(const std::vector<std::string>& argv) {
 }
 
 OpenResult open_with_desktop(const std::string& document) {
-  const char* path = std::getenv("PATH");
-  return run_and_wait(opener_command(document, path ? path : "/usr/local/bin:/usr/bin:/bin"));
+  const char* env_path = std::getenv("PATH");
+  const std::string path = env_path ? env_path : "/usr/local/bin:/usr/bin:/bin";
+  return run_and_wait(opener_command(document, path), path);
 }
 
 }  // namespace lb::platform

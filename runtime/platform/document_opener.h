@@ -20,10 +20,13 @@ struct OpenResult {
   std::string detail;  // which program ran and how it ended, for messages
 };
 
-// The first executable file named `program` in the folders of `path_list`
-// (a PATH value, ':' separated). Empty and relative entries are passed over,
-// so that no program is taken from the current folder.
-// Empty when there is none.
+// The folders of `path_list` (a PATH value, ':' separated) that are absolute,
+// in order: an empty or relative entry would find a program in the proposal
+// folder.
+std::vector<std::string> absolute_folders(const std::string& path_list);
+
+// The first executable file named `program` in the absolute folders of
+// `path_list`. Empty when there is none.
 std::string find_program(const std::string& program, const std::string& path_list);
 
 // The argument vector that opens `document` with what `path_list` offers:
@@ -32,8 +35,14 @@ std::string find_program(const std::string& program, const std::string& path_lis
 std::vector<std::string> opener_command(const std::string& document, const std::string& path_list);
 
 // Runs `argv` (argv[0] a path) and waits for it: Opened on exit status 0,
-// Failed otherwise.
-OpenResult run_and_wait(const std::vector<std::string>& argv);
+// Failed otherwise. The child has the program's environment with PATH made
+// of the absolute folders of `path_list` alone, since the opener looks for
+// programs in turn. As system(3) does, the program ignores SIGINT and
+// SIGQUIT while it waits: Ctrl+C and Ctrl+\ typed in a viewer on the
+// terminal are the viewer's (the child takes them as the program found
+// them). A stop signal (SIGTERM, SIGHUP) is not acted on here: it is left
+// for the program once the opener has ended.
+OpenResult run_and_wait(const std::vector<std::string>& argv, const std::string& path_list);
 
 // The program's opener: opener_command() with the environment's PATH, then
 // run_and_wait().

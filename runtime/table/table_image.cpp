@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
+
+#include "runtime/platform/parallel_scan.h"
 
 namespace lb::table {
 namespace {
@@ -86,25 +86,14 @@ bool TableImage::resize(size_t size) {
 }
 
 int64_t TableImage::read_from(int fd) {
-  unsigned parts = 1;
-  if (size_ >= kPartedReadFrom) parts = std::clamp(std::thread::hardware_concurrency(), 1u, kReadParts);
+  const unsigned parts = size_ >= kPartedReadFrom ? platform::usable_cores(kReadParts) : 1;
   // Parts start on huge-page boundaries of the image, so that threads seldom fault the same page.
   const size_t part = round_up((size_ + parts - 1) / parts, kHugePage);
   std::vector<int64_t> got(parts, 0);
-  std::vector<std::thread> helpers;
-  auto read_part = [this, fd, part, &got](unsigned i) {
+  platform::run_parts(parts, [this, fd, part, &got](unsigned i) {
     const size_t lo = std::min(size_, i * part), hi = std::min(size_, lo + part);
     got[i] = read_range(fd, data_, lo, hi);
-  };
-  for (unsigned i = 1; i < parts; ++i) {
-    try {
-      helpers.emplace_back(read_part, i);
-    } catch (const std::system_error&) {
-      read_part(i);  // no thread to be had: this one reads the part
-    }
-  }
-  read_part(0);
-  for (std::thread& t : helpers) t.join();
+  });
   int64_t total = 0;
   for (unsigned i = 0; i < parts; ++i) {
     if (got[i] < 0) return got[i];

@@ -1,13 +1,12 @@
 #include "runtime/table/work_area.h"
 
 #include <cstring>
-#include <future>
 #include <limits>
 #include <mutex>
 #include <optional>
-#include <system_error>
 
 #include "runtime/platform/files.h"
+#include "runtime/platform/parallel_scan.h"
 #include "runtime/table/dbf_codec.h"
 #include "runtime/text/format.h"
 
@@ -475,19 +474,12 @@ Status WorkArea::create_index_pair(std::string_view first, std::string_view firs
   // The sorts take turns: their buffers together would raise the peak
   // memory; the key copies and the file writes overlap.
   std::mutex sort_turn;
-  std::optional<Result<NtxIndex>> built_a;
-  std::future<Result<NtxIndex>> later;
-  try {
-    later = std::async(std::launch::async, [this, &a, &sort_turn] { return build_index(*a, &sort_turn); });
-  } catch (const std::system_error&) {
-    built_a = build_index(*a);  // no thread to be had: one after the other
-  }
-  Result<NtxIndex> built_b = build_index(*b, &sort_turn);
-  if (!built_a) built_a = later.get();
-  if (!*built_a) return built_a->error();
-  if (!built_b) return built_b.error();
-  adopt_created(std::move(**built_a));
-  adopt_created(std::move(*built_b));  // closes the first, as its own creation would
+  std::optional<Result<NtxIndex>> built[2];
+  platform::run_parts(2, [&](unsigned i) { built[i] = build_index(i == 0 ? *a : *b, &sort_turn); });
+  if (!*built[0]) return built[0]->error();
+  if (!*built[1]) return built[1]->error();
+  adopt_created(std::move(**built[0]));
+  adopt_created(std::move(**built[1]));  // closes the first, as its own creation would
   return {};
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <chrono>
@@ -120,10 +121,14 @@ std::string built_program() {
   return std::string(LUMBRAVE_BINARY_DIR) + "/lumbrave";
 }
 
+bool can_run_journeys() {
+  return TmuxSession::available() && ::access(built_program().c_str(), X_OK) == 0;
+}
+
 Journey::Journey(const TerminalKind& kind, const std::string& folder, const std::string& args,
-                 const std::string& fake_bin)
+                 const std::string& fake_bin, const std::string& launcher)
     : kind_(kind),
-      tmux_("cd " + shell_quote(folder) + " && env " + (kind.no_color ? "NO_COLOR=1" : "-u NO_COLOR") +
+      tmux_("cd " + shell_quote(folder) + " && " + launcher + "env " + (kind.no_color ? "NO_COLOR=1" : "-u NO_COLOR") +
                 " LANG=C.UTF-8 LUMBRAVE_DATA_DIR= TERM=" + kind.term +
                 (fake_bin.empty() ? "" : " PATH=" + shell_quote(fake_bin) + ":\"$PATH\"") + " " +
                 shell_quote(built_program()) + (args.empty() ? "" : " " + args) +

@@ -29,6 +29,9 @@ const std::vector<TerminalKind>& terminal_kinds();
 // The program built beside the tests.
 std::string built_program();
 
+// True when tmux and the built program are there for a journey.
+bool can_run_journeys();
+
 // Fills `dir` as scripts/demo fills demo/: DA12305.DBF and DB20412.DBF made
 // by mkproposal from scripts/demo-data, and the help text that begins with
 // the demo's proposal numbers. False (with a
@@ -57,9 +60,11 @@ class Journey {
   // Starts the program in `folder` with `args` in a tmux window of `kind`.
   // Programs in `fake_bin` (when given) come first on PATH, so that a
   // replaced document opener is found before the system's. No installed
-  // data folder is looked in (LUMBRAVE_DATA_DIR empty).
+  // data folder is looked in (LUMBRAVE_DATA_DIR empty). `launcher` is
+  // shell text put before the program's command: a limit ("ulimit -v N &&")
+  // or programs that exec the rest ("prlimit --nproc=1 ").
   Journey(const TerminalKind& kind, const std::string& folder, const std::string& args = "",
-          const std::string& fake_bin = "");
+          const std::string& fake_bin = "", const std::string& launcher = "");
 
   bool started() const { return tmux_.started(); }
   // Waits until `text` is anywhere on the window (or, for gone, nowhere).

@@ -1,0 +1,87 @@
+// Work split over threads. Every start of a thread goes through here: when
+// the system gives no thread (a limit on processes, no memory for a stack),
+// std::thread and std::async throw std::system_error, and the work is then
+// done on the calling thread instead, with the same result.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <future>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <type_traits>
+#include <vector>
+
+namespace lb::platform {
+
+// For tests: what the next thread starts meet. Refused: the start fails as
+// under a process limit (std::system_error). OutOfMemory: the work started
+// by start_job throws std::bad_alloc where it runs, and start_thread throws
+// it to its caller.
+enum class ThreadFault { Refused, OutOfMemory };
+void inject_thread_fault(ThreadFault fault, int count = 1 << 30, int skip = 0);
+void clear_thread_faults();
+
+namespace detail {
+// The fault injected for this start, if any; throws std::system_error for Refused.
+std::optional<ThreadFault> take_thread_fault();
+}  // namespace detail
+
+// The hardware's threads, at least 1 and at most `at_most`.
+unsigned usable_cores(unsigned at_most);
+
+// How many parts `count` items make at `per_part` items or more each: at
+// least 1, at most usable_cores(at_most).
+unsigned parts_for(uint64_t count, uint64_t per_part, unsigned at_most);
+
+// A thread running `body`; a thread that is not joinable when none can be had.
+std::thread start_thread(std::function<void()> body);
+
+// Starts `job` on a thread of its own; when none can be had, runs it here
+// and now. Either way the future gives its result or rethrows what it threw.
+template <class Job>
+auto start_job(Job job) -> std::future<std::invoke_result_t<Job&>> {
+  using R = std::invoke_result_t<Job&>;
+  auto shared = std::make_shared<Job>(std::move(job));
+  try {
+    const std::optional<ThreadFault> fault = detail::take_thread_fault();
+    return std::async(std::launch::async, [shared, fault]() -> R {
+      if (fault == ThreadFault::OutOfMemory) throw std::bad_alloc();
+      return (*shared)();
+    });
+  } catch (const std::system_error&) {
+    std::packaged_task<R()> here([shared]() -> R { return (*shared)(); });
+    std::future<R> done = here.get_future();
+    here();
+    return done;
+  }
+}
+
+// Runs part(0) .. part(parts - 1): part 0 on the calling thread, each other
+// on a thread of its own, or on the calling thread when none can be had.
+// Returns once every part has ended; then rethrows the first part's (in part
+// order) exception, if any.
+void run_parts(unsigned parts, const std::function<void(unsigned)>& part);
+
+// Records 1..count in `parts` runs of count / parts records (the last takes
+// the rest), each scanned by scan(first, last) through run_parts; the
+// results in record order. One part scans 1..count, also when count is 0.
+template <class Scan>
+auto scan_records(uint32_t count, unsigned parts, Scan scan)
+    -> std::vector<std::invoke_result_t<Scan&, uint32_t, uint32_t>> {
+  using R = std::invoke_result_t<Scan&, uint32_t, uint32_t>;
+  parts = std::max(parts, 1u);
+  std::vector<std::optional<R>> got(parts);
+  const uint32_t step = count / parts;
+  run_parts(parts, [&](unsigned p) {
+    const uint32_t first = p * step + 1, last = p + 1 == parts ? count : (p + 1) * step;
+    got[p] = scan(first, last);
+  });
+  std::vector<R> results;
+  results.reserve(parts);
+  for (std::optional<R>& r : got) results.push_back(std::move(*r));
+  return results;
+}
+
+}  // namespace lb::platform

@@ -1,0 +1,93 @@
+#include "runtime/platform/parallel_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace lb::platform {
+namespace {
+
+class ParallelScan : public ::testing::Test {
+ protected:
+  void TearDown() override { clear_thread_faults(); }
+};
+
+// Every record is scanned once, in runs that follow one another, whether
+// threads can be had or not.
+TEST_F(ParallelScan, EveryRecordOnceInOrderWithOrWithoutThreads) {
+  struct Case {
+    uint32_t count;
+    unsigned parts;
+  };
+  for (bool refused : {false, true}) {
+    for (const Case c : {Case{0, 1}, Case{1, 1}, Case{7, 2}, Case{7, 4}, Case{131075, 4}, Case{100, 3}}) {
+      SCOPED_TRACE(std::to_string(c.count) + " records in " + std::to_string(c.parts) +
+                   (refused ? " parts, threads refused" : " parts"));
+      if (refused) inject_thread_fault(ThreadFault::Refused);
+      std::vector<std::atomic<int>> seen(c.count + 1);
+      const auto runs = scan_records(c.count, c.parts, [&](uint32_t first, uint32_t last) {
+        for (uint32_t r = first; r <= last; ++r) ++seen[r];
+        return std::pair{first, last};
+      });
+      clear_thread_faults();
+      ASSERT_EQ(runs.size(), c.parts);
+      EXPECT_EQ(runs.front().first, 1u);
+      EXPECT_EQ(runs.back().second, c.count);
+      for (size_t p = 1; p < runs.size(); ++p) EXPECT_EQ(runs[p].first, runs[p - 1].second + 1) << "part " << p;
+      for (uint32_t r = 1; r <= c.count; ++r) ASSERT_EQ(seen[r].load(), 1) << "record " << r;
+    }
+  }
+}
+
+TEST_F(ParallelScan, ARefusedStartDoesTheWorkOnTheCallingThread) {
+  inject_thread_fault(ThreadFault::Refused);
+  const std::thread::id here = std::this_thread::get_id();
+  EXPECT_EQ(start_job([] { return std::this_thread::get_id(); }).get(), here);
+  std::mutex m;
+  std::vector<std::thread::id> ids;
+  run_parts(3, [&](unsigned) {
+    std::lock_guard lock(m);
+    ids.push_back(std::this_thread::get_id());
+  });
+  EXPECT_EQ(ids, std::vector<std::thread::id>(3, here));
+  EXPECT_FALSE(start_thread([] {}).joinable());
+
+  clear_thread_faults();
+  EXPECT_NE(start_job([] { return std::this_thread::get_id(); }).get(), here);
+  std::thread t = start_thread([] {});
+  ASSERT_TRUE(t.joinable());
+  t.join();
+}
+
+// A failure in a part reaches the caller once every part has ended; a part
+// started without memory fails as std::bad_alloc.
+TEST_F(ParallelScan, FailuresOfPartsReachTheCallerAfterEveryPartEnded) {
+  std::atomic<int> ended{0};
+  try {
+    run_parts(4, [&](unsigned i) {
+      if (i != 2) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      ++ended;
+      if (i >= 2) throw std::runtime_error("part " + std::to_string(i));
+    });
+    ADD_FAILURE() << "nothing thrown";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "part 2") << "the first failing part in part order";
+  }
+  EXPECT_EQ(ended.load(), 4);
+
+  inject_thread_fault(ThreadFault::OutOfMemory, 1);
+  std::atomic<int> ran{0};
+  EXPECT_THROW(run_parts(3, [&](unsigned) { ++ran; }), std::bad_alloc);
+  EXPECT_EQ(ran.load(), 2) << "the part that found no memory did not run; the others did";
+  inject_thread_fault(ThreadFault::OutOfMemory, 1);
+  EXPECT_THROW(start_thread([] {}), std::bad_alloc);
+}
+
+}  // namespace
+}  // namespace lb::platform
