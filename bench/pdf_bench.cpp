@@ -92,8 +92,8 @@ void BM_PdfOfListing(benchmark::State& state) {
   }
   state.counters["pages_per_second"] =
       benchmark::Counter(static_cast<double>(state.range(0)), benchmark::Counter::kIsIterationInvariantRate);
-  state.counters["glyphs_per_second"] = benchmark::Counter(static_cast<double>(printed_characters(bytes)),
-                                                           benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["glyphs_per_second"] =
+      benchmark::Counter(static_cast<double>(printed_characters(bytes)), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_PdfOfListing)->Arg(1)->Arg(185)->Arg(1850)->Unit(benchmark::kMillisecond);
 

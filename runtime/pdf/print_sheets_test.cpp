@@ -50,8 +50,10 @@ TEST(SheetLayout, RowsColumnsOverprintAndSheets) {
       {"a sheet ends after 66 rows, as on a printer", tall, {full, {"x"}}, 1},
       {"an empty file is one empty sheet", "", {{}}, 0},
       {"control bytes other than CR LF FF are characters", "\x01\x1A", {{"\x01\x1A"}}, 2},
-      {"a row of 1500 characters, LF alone after it", std::string(1500, 'x') + "\n\rb\fc",
-       {{std::string(1500, 'x'), "b"}, {" c"}}, 1500},
+      {"a row of 1500 characters, LF alone after it",
+       std::string(1500, 'x') + "\n\rb\fc",
+       {{std::string(1500, 'x'), "b"}, {" c"}},
+       1500},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
