@@ -71,8 +71,17 @@ void BM_SheetLayout(benchmark::State& state) {
 }
 BENCHMARK(BM_SheetLayout)->Arg(185)->Arg(18500)->Unit(benchmark::kMillisecond);
 
+// The characters a listing puts on paper: what cairo's cost grows with.
+int64_t printed_characters(const std::string& bytes) {
+  int64_t n = 0;
+  for (const char c : bytes)
+    if (c != '\r' && c != '\n' && c != '\f' && !lb::pdf::SheetLayout::blank(static_cast<unsigned char>(c))) ++n;
+  return n;
+}
+
 void BM_PdfOfListing(benchmark::State& state) {
-  Files files(listing_of(state.range(0)));
+  const std::string bytes = listing_of(state.range(0));
+  Files files(bytes);
   for (auto _ : state) {
     const int in = ::open(files.print.c_str(), O_RDONLY);
     const int out = ::open(files.pdf.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -83,6 +92,8 @@ void BM_PdfOfListing(benchmark::State& state) {
   }
   state.counters["pages_per_second"] =
       benchmark::Counter(static_cast<double>(state.range(0)), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["glyphs_per_second"] =
+      benchmark::Counter(static_cast<double>(printed_characters(bytes)), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_PdfOfListing)->Arg(1)->Arg(185)->Arg(1850)->Unit(benchmark::kMillisecond);
 

@@ -19,6 +19,12 @@ Sheets lay_out(const std::string& bytes, size_t piece, size_t* widest = nullptr)
   layout.finish();
   EXPECT_EQ(layout.sheets(), static_cast<long>(out.size()));
   if (widest) *widest = layout.widest();
+  // Counting alone, with no sheets handed over, finds the same.
+  SheetLayout count(nullptr);
+  for (size_t at = 0; at < bytes.size(); at += piece) count.feed(std::string_view(bytes).substr(at, piece));
+  count.finish();
+  EXPECT_EQ(count.sheets(), layout.sheets());
+  EXPECT_EQ(count.widest(), layout.widest());
   return out;
 }
 
@@ -44,6 +50,10 @@ TEST(SheetLayout, RowsColumnsOverprintAndSheets) {
       {"a sheet ends after 66 rows, as on a printer", tall, {full, {"x"}}, 1},
       {"an empty file is one empty sheet", "", {{}}, 0},
       {"control bytes other than CR LF FF are characters", "\x01\x1A", {{"\x01\x1A"}}, 2},
+      {"a row of 1500 characters, LF alone after it",
+       std::string(1500, 'x') + "\n\rb\fc",
+       {{std::string(1500, 'x'), "b"}, {" c"}},
+       1500},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
