@@ -2,16 +2,16 @@
 """Writes docs/PERFORMANCE.md (on stdout) from the results folder that scripts/perf fills.
 
 usage: perf_report.py RESULTS "SIZE SIZE ..." """
-import glob, json, os, re, statistics, sys
+import fnmatch, glob, json, os, re, statistics, sys
 
 # Whole steps: name -> (what is timed, goal at 1 million lines or for the step)
 STEPS = [
     ("menu_move", "main menu: Down to the next prompt's message on screen", None),
     ("entry_number_to_first_equivalence", "price entry: last character of the proposal number to the first equivalence prompt", 0.15),
-    ("entry_rewrite_and_indexes", "price entry: Enter on the last equivalence to the composition prompt (BDIN rewrite, compi and indice built)", 0.35),
+    ("entry_rewrite_and_indexes", "price entry: Enter on the last equivalence to the composition prompt (BDIN rewrite, compi and indice built)", 0.15),
     ("entry_composition_to_list", "price entry: the composition's last digit typed (the field ends by itself) to the item list", 0.05),
     ("entry_propagation", "price entry: S at \"DADOS OK(S/N)?\" to the list back (the price written to the composition's 50 lines)", 0.01),
-    ("listingdoc_to_menu", "listing with LUMBRAVE_DOCUMENT=DOC: S at \"Imprime <S> p/continuar...\" to the main menu back (relat1.DOC written and handed over, no PDF)", 1.0),
+    ("listingdoc_to_menu", "listing with LUMBRAVE_DOCUMENT=DOC: S at \"Imprime <S> p/continuar...\" to the main menu back (relat1.DOC written and handed over, no PDF)", 0.35),
     ("listing_to_menu", "listing: S at \"Imprime <S> p/continuar...\" to the main menu back (relat1.DOC written, its PDF written and handed over)", 3.0),
     ("preview_number_to_totals", "preview: last character of the proposal number to the totals", 0.2),
 ]
@@ -22,6 +22,27 @@ HELP_STEPS = [
 SCENARIO_OF = {"menu": "start, one menu move, leave", "entry": "price entry (rewrite, indexes, one propagation)",
                "listing": "listing of every line and its PDF", "listingdoc": "listing of every line, no PDF",
                "preview": "preview", "help": "help viewer"}
+
+
+# The floor of each whole step at the largest size: what it must read and
+# write, and how many keys it sorts. Files are "scenario:name" of the files
+# the scenario left (files-SCENARIO-SIZE.txt), "table" the proposal table,
+# "dbfindex" the index the tool wrote. Keys are in tables' lines (1 = one
+# index of every line). A step with nothing of this is at the tool's floor.
+FLOORS = [
+    ("entry_number_to_first_equivalence", ["table"], [], 0, "open",
+     "the table read into fresh memory and checked, the groups collected"),
+    ("entry_rewrite_and_indexes", [], ["table", "entry:compi.ntx", "entry:indice.ntx"], 2, "rewrite",
+     "BDIN written on every line, both index files written, their keys sorted"),
+    ("entry_composition_to_list", [], [], 0, None, ""),
+    ("entry_propagation", [], [], 0, None, ""),
+    ("listingdoc_to_menu", [], ["listingdoc:relat1.DOC"], 0, "listing", "relat1.DOC written"),
+    ("listing_to_menu", [], ["listing:relat1.DOC", "listing:LISTAGEM_*.PDF"], 0, "listingpdf",
+     "relat1.DOC and its PDF written (profile at 100 thousand lines)"),
+    ("preview_number_to_totals", ["table"], ["preview:indice.ntx"], 1, "preview",
+     "the table read, the index written, its keys sorted"),
+]
+DBFINDEX = ("dbfindex", ["table"], ["dbfindex"], 1, "dbfindex", "the table read, the index written, its keys sorted")
 
 
 def read(path, default=""):
@@ -45,6 +66,16 @@ def step_times(results, scenario, size):
     return times
 
 
+def process_times(results, name, size):
+    """Seconds per run of a whole process timed by process_time.py."""
+    times = []
+    for line in read(f"{results}/process-{name}-{size}.txt").splitlines():
+        _, _, seconds = line.partition(" ")
+        if seconds:
+            times.append(float(seconds))
+    return times
+
+
 def peak_kb(results, scenario, size):
     peaks = []
     for path in glob.glob(f"{results}/steps-{scenario}-{size}-*.txt.rss"):
@@ -62,8 +93,130 @@ def seconds_text(values):
     return text if len(values) < 2 else f"{text} ({ms(min(values))}-{ms(max(values))})"
 
 
+def floor_rates(results):
+    """{("read"|"write", bytes): bytes per second, ("sort", keys): seconds} from floor.json."""
+    data = json.loads(read(f"{results}/floor.json", "{}") or "{}")
+    rates = {}
+    for b in data.get("benchmarks", []):
+        if b.get("run_type") == "aggregate" or b.get("error_occurred"):
+            continue
+        name, _, arg = b["name"].partition("/")
+        arg = int(arg.split("/")[0]) if arg else 0
+        scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[b.get("time_unit", "ns")]
+        if name == "BM_PageCacheRead":
+            rates[("read", arg)] = b["bytes_per_second"]
+        elif name == "BM_PageCacheWrite":
+            rates[("write", arg)] = b["bytes_per_second"]
+        elif name in ("BM_BareSort", "BM_BareRadixSort"):
+            seconds = b["real_time"] * scale
+            rates[("sort", arg)] = min(seconds, rates.get(("sort", arg), seconds))
+    return rates
+
+
+def rate_for(rates, kind, size):
+    """The throughput measured for the size nearest to `size`."""
+    known = [(abs(k[1] - size), v) for k, v in rates.items() if k[0] == kind]
+    return min(known)[1] if known else None
+
+
+def files_of(results, scenario, size):
+    out = {}
+    for line in read(f"{results}/files-{scenario}-{size}.txt").splitlines():
+        name, _, n = line.rpartition(" ")
+        if n.isdigit():
+            out[os.path.basename(name)] = int(n)
+    return out
+
+
+def step_floor(results, size, rates, reads, writes, keys):
+    """(seconds, bytes read, bytes written) of a step's floor, or None when a part was not measured."""
+    table = int(read(f"{results}/table-{size}.bytes", "0") or 0)
+
+    def size_of(what):
+        if what == "table":
+            return table
+        if what == "dbfindex":
+            return int(read(f"{results}/dbfindex-{size}.bytes", "0") or 0)
+        scenario, _, name = what.partition(":")
+        return sum(n for file, n in files_of(results, scenario, size).items() if fnmatch.fnmatchcase(file, name))
+
+    seconds, read_bytes, written = 0.0, 0, 0
+    for what in reads:
+        n = size_of(what)
+        rate = rate_for(rates, "read", n)
+        if not n or not rate:
+            return None
+        seconds += n / rate
+        read_bytes += n
+    for what in writes:
+        n = size_of(what)
+        rate = rate_for(rates, "write", n)
+        if not n or not rate:
+            return None
+        seconds += n / rate
+        written += n
+    if keys:
+        sort = rates.get(("sort", size))
+        if sort is None:
+            return None
+        seconds += keys * sort
+    return seconds, read_bytes, written
+
+
 def human(n):
     return f"{n / 1e3:g} thousand" if n < 1e6 else f"{n / 1e6:g} million"
+
+
+def write_floors(w, results, sizes):
+    size = max(sizes)
+    rates = floor_rates(results)
+    if not rates:
+        return
+    mb = lambda n: f"{n / 1e6:.0f} MB"
+    w(f"## Each step against the floor this machine sets ({human(size)} lines)\n")
+    read_rate = rate_for(rates, "read", int(read(f"{results}/table-{size}.bytes", "0") or 0))
+    write_rates = sorted((k[1], v) for k, v in rates.items() if k[0] == "write")
+    sort = rates.get(("sort", size))
+    w("Measured by `scripts/perf` on the same run (`bench/floor_bench`, one core): a plain read of a file of "
+      "the table's size from the page cache, a plain write of a new file of each written file's size into the page cache "
+      "(both in 1 MiB blocks through one buffer, no sync), and a bare sort of as many 64-bit keys as the table has lines "
+      "(the faster of the standard sort and an eight-pass radix sort). A step's floor is the bytes it must read and write "
+      "at those rates plus its sorts; the figure is the whole step's median above. Where a step is more than 3 times its "
+      "floor, the profile of its in-process benchmark (`perf record`, cpu-clock, the top symbols) says where the rest goes.\n")
+    parts = []
+    if read_rate:
+        parts.append(f"read {read_rate / 1e9:.1f} GB/s")
+    if write_rates:
+        parts.append("write " + ", ".join(f"{v / 1e9:.1f} GB/s ({mb(n)})" for n, v in write_rates))
+    if sort:
+        parts.append(f"bare sort of {human(size)} keys {sort * 1000:.1f} ms")
+    w("Floors measured: " + "; ".join(parts) + ".\n")
+    w("| Step | Reads, writes, sorts | Floor | Figure | Multiple of the floor | Where the rest goes |")
+    w("|---|---|---|---|---|---|")
+    whats = {name: what for name, what, _ in STEPS}
+    rows = [(whats[f[0]],) + f[1:] + (step_times(results, f[0].split("_")[0], size).get(f[0], []),) for f in FLOORS]
+    dbfindex_times = process_times(results, "dbfindex", size)
+    rows.append(("`build/dbfindex TABLE COMPOSICAO OUT`, the whole process",) + DBFINDEX[1:] + (dbfindex_times,))
+    for what, reads, writes, keys, profile, needs, times in rows:
+        figure = statistics.median(times) if times else None
+        figure_text = seconds_text(times)
+        if not reads and not writes and not keys:
+            w(f"| {what} | nothing in bulk | under 1 ms | {figure_text} | at the measuring tool's floor | |")
+            continue
+        floor = step_floor(results, size, rates, reads, writes, keys)
+        if floor is None:
+            w(f"| {what} | {needs} | not measured | {figure_text} | | |")
+            continue
+        seconds, r, wr = floor
+        amounts = ", ".join(x for x in (f"reads {mb(r)}" if r else "", f"writes {mb(wr)}" if wr else "",
+                                        f"sorts {keys} x {human(size)} keys" if keys else "") if x)
+        multiple = figure / seconds if figure else None
+        rest = ""
+        if multiple and multiple > 3:
+            rest = read(f"{results}/profile-{profile}.txt").strip() or "not profiled"
+        w(f"| {what} | {needs}: {amounts} | {seconds * 1000:.1f} ms | {figure_text} | "
+          f"{f'{multiple:.1f} x' if multiple else ''} | {rest} |")
+    w("")
 
 
 def main():
@@ -87,7 +240,8 @@ def main():
       f"{machine.get('filesystem', '?')}")
     w(f"- compiler: {machine.get('compiler', '?')}")
     w(f"- measured {machine.get('date', '?')}, commit {machine.get('commit', '?')}; the machine is shared with "
-      "other builds, so whole steps vary from run to run\n")
+      "other builds, so whole steps vary from run to run; load average (1, 5, 15 minutes) "
+      f"{machine.get('load_start', '?')} at the start, {machine.get('load_end', '?')} at the end\n")
 
     w("## Whole steps in the real program\n")
     m = re.search(r"runs (\d+)\s+min ([\d.]+) ms\s+median ([\d.]+) ms\s+max ([\d.]+) ms",
@@ -102,6 +256,9 @@ def main():
         cells = [seconds_text(step_times(results, scenario, s).get(name, [])) for s in sizes]
         goal_text = f"< {goal * 1000:g} ms" if goal else ""
         w(f"| {what} | " + " | ".join(cells) + f" | {goal_text} |")
+    cells = [seconds_text(process_times(results, "dbfindex", s)) for s in sizes]
+    w("| `build/dbfindex TABLE COMPOSICAO OUT`: the whole process, start to exit (`bench/process_time.py`, 10 runs) | "
+      + " | ".join(cells) + " | < 100 ms |")
     w("\n\"not measured\": the step did not reach its screen (an operation not built, or a wait that timed out). "
       "The measuring tool's own floor is some 5-15 ms, by the machine's load: the main menu move, which costs the program a few "
       "microseconds (render_bench), is timed at that much.\n")
@@ -114,13 +271,15 @@ def main():
         w(f"| {what.format(size=f'{help_bytes / 1e6:.0f} MB')} | {seconds_text(help_times.get(name, []))} | {goal_text} |")
     w("")
 
+    write_floors(w, results, sizes)
+
     w("## Peak memory of the real program\n")
     w("Peak resident set of the whole run (`bench/peak_rss.py`, getrusage of the finished program), "
       "against the size of the proposal table.\n")
-    w("| Run | " + " | ".join(human(s) + " lines" for s in sizes) + " |")
-    w("|---|" + "---|" * len(sizes))
+    w("| Run | " + " | ".join(human(s) + " lines" for s in sizes) + " | Goal at 1 million lines |")
+    w("|---|" + "---|" * len(sizes) + "---|")
     table_bytes = {s: int(read(f"{results}/table-{s}.bytes", "0") or 0) for s in sizes}
-    w("| table size | " + " | ".join(f"{table_bytes[s] / 2**20:.1f} MiB" for s in sizes) + " |")
+    w("| table size | " + " | ".join(f"{table_bytes[s] / 2**20:.1f} MiB" for s in sizes) + " | |")
     for scenario in ("menu", "entry", "listingdoc", "listing", "preview"):
         cells = []
         for s in sizes:
@@ -130,7 +289,8 @@ def main():
             else:
                 ratio = kb * 1024 / table_bytes[s] if table_bytes[s] else 0
                 cells.append(f"{kb / 1024:.1f} MiB ({ratio:.2f} x table)")
-        w(f"| {SCENARIO_OF[scenario]} | " + " | ".join(cells) + " |")
+        goal = "" if scenario == "menu" else "<= 1.4 x table"
+        w(f"| {SCENARIO_OF[scenario]} | " + " | ".join(cells) + f" | {goal} |")
     kb = peak_kb(results, "help", "help")
     if kb is not None:
         w(f"\nHelp viewer with the {help_bytes / 1e6:.0f} MB help text: peak {kb / 1024:.1f} MiB.")
