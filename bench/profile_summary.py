@@ -8,7 +8,7 @@ import re, subprocess, sys
 
 data, comm = sys.argv[1], sys.argv[2]
 top = int(sys.argv[3]) if len(sys.argv) > 3 else 6
-out = subprocess.run(["perf", "report", "-i", data, "--comms", comm, "--no-children", "--sort", "sym",
+out = subprocess.run(["perf", "report", "-i", data, "--comms", comm, "--no-children", "--percentage", "relative", "--sort", "sym",
                       "--stdio", "-g", "none"], capture_output=True, text=True).stdout
 # Kernel routines by what they do for the program.
 KERNEL = {

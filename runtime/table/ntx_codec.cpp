@@ -1,11 +1,13 @@
 #include "runtime/table/ntx_codec.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bitset>
 #include <cstdio>
 #include <cstring>
 
 #include "runtime/core/little_endian.h"
+#include "runtime/table/index_threads.h"
 
 namespace lb::table::ntx {
 namespace {
@@ -47,6 +49,36 @@ std::vector<uint32_t> level_counts(size_t entries, uint32_t m) {
   return counts;
 }
 
+// Pages are filled in a small reused buffer and handed on in batches,
+// each with the file offset of its first page.
+class Pages {
+ public:
+  Pages(const PageWriter& write, std::atomic<bool>& stopped, size_t first_page, size_t pages)
+      : write_(write), stopped_(stopped), next_(first_page),
+        buffer_(std::min(kBatch, std::max<size_t>(pages, 1)) * kPageSize) {}
+  ~Pages() { flush(); }
+  char* add() {
+    if (used_ * kPageSize == buffer_.size()) flush();
+    char* p = buffer_.data() + used_++ * kPageSize;
+    std::memset(p, 0, kPageSize);
+    return p;
+  }
+  void flush() {
+    if (used_ && !stopped_ && !write_(next_ * kPageSize, std::string_view(buffer_.data(), used_ * kPageSize)))
+      stopped_ = true;
+    next_ += used_;
+    used_ = 0;
+  }
+
+ private:
+  static constexpr size_t kBatch = 128;
+  const PageWriter& write_;
+  std::atomic<bool>& stopped_;
+  size_t next_;  // page number of the buffer's first page
+  size_t used_ = 0;
+  std::vector<char> buffer_;
+};
+
 }  // namespace
 
 int max_items_for(int key_size) {
@@ -54,8 +86,8 @@ int max_items_for(int key_size) {
   return m - (m % 2);
 }
 
-Status encode_ntx(std::string_view expression, int key_size, int decimals, const NtxEntries& entries,
-                  const PageSink& sink) {
+Status encode_ntx_at(std::string_view expression, int key_size, int decimals, const NtxEntries& entries,
+                     unsigned parts, const PageWriter& write) {
   if (key_size < 1 || key_size > kMaxKeySize)
     return argument("key size " + std::to_string(key_size) + " is outside 1..256");
   if (decimals < 0 || decimals > key_size)
@@ -70,8 +102,19 @@ Status encode_ntx(std::string_view expression, int key_size, int decimals, const
   const size_t k = static_cast<size_t>(key_size);
   const size_t item_size = k + 8;
   const size_t first_item = first_item_offset(static_cast<int>(m));
+  const KeyColumns* const columns = entries.place == KeyPlace::kInColumns ? entries.columns : nullptr;
+  if (entries.place == KeyPlace::kInColumns && (!columns || columns->key_size() != k))
+    return argument("the key columns do not make keys of the key size");
+  // Where entry e's key, or with columns its record's block, lies.
   auto key_of = [&](size_t e) {
+    if (columns) return columns->block(recnos[e] - 1);
     return entries.keys + (entries.place == KeyPlace::kInEntryOrder ? e : recnos[e] - 1) * k;
+  };
+  auto copy_key = [&](char* to, size_t e) {
+    if (columns)
+      columns->copy(recnos[e] - 1, to);
+    else
+      std::memcpy(to, key_of(e), k);
   };
 
   // Shape, bottom-up: level 0 holds the leaves; each level above holds the
@@ -84,25 +127,10 @@ Status encode_ntx(std::string_view expression, int key_size, int decimals, const
   for (const auto& l : levels) total_pages += l.size();
   if ((total_pages + 1) * kPageSize > 0xFFFFFFFFull) return argument("too many entries for 32-bit page offsets");
 
-  // Pages are filled in a small reused buffer and handed on in batches.
-  constexpr size_t kBatch = 128;
-  constexpr size_t kAhead = 16;
-  std::vector<char> buffer(std::min(kBatch, total_pages + 1) * kPageSize);
-  size_t used = 0;
-  bool stopped = false;
-  auto flush = [&] {
-    if (used && !stopped && !sink(std::string_view(buffer.data(), used * kPageSize))) stopped = true;
-    used = 0;
-  };
-  auto new_page = [&]() {
-    if (used * kPageSize == buffer.size()) flush();
-    char* p = buffer.data() + used++ * kPageSize;
-    std::memset(p, 0, kPageSize);
-    return p;
-  };
+  std::atomic<bool> stopped{false};
   // Starts a tree page of n entries with every slot laid out fresh; gives its first item.
-  auto start_page = [&](uint32_t n) {
-    char* p = new_page();
+  auto start_page = [&](Pages& pages, uint32_t n) {
+    char* p = pages.add();
     le::put_u16(p, n);
     for (uint32_t i = 0; i <= m; ++i) le::put_u16(p + 2 + 2 * i, static_cast<uint32_t>(first_item + i * item_size));
     return p + first_item;
@@ -110,59 +138,77 @@ Status encode_ntx(std::string_view expression, int key_size, int decimals, const
   auto put_entry = [&](char* item, uint32_t child, size_t e) {
     le::put_u32(item, child);
     le::put_u32(item + 4, recnos[e]);
-    std::memcpy(item + 8, key_of(e), k);
+    copy_key(item + 8, e);
   };
 
-  char* h = new_page();
-  le::put_u16(h + kSignatureAt, kSignature);
-  le::put_u16(h + kVersionAt, 1);
-  le::put_u32(h + kRootAt, static_cast<uint32_t>(total_pages * kPageSize));
-  le::put_u32(h + kFreeAt, 0);
-  le::put_u16(h + kItemSizeAt, static_cast<uint32_t>(item_size));
-  le::put_u16(h + kKeySizeAt, static_cast<uint32_t>(k));
-  le::put_u16(h + kDecimalsAt, static_cast<uint32_t>(decimals));
-  le::put_u16(h + kMaxItemsAt, m);
-  le::put_u16(h + kHalfPageAt, m / 2);
-  std::memcpy(h + kExpressionAt, expression.data(), expression.size());
+  {
+    Pages header(write, stopped, 0, 1);
+    char* h = header.add();
+    le::put_u16(h + kSignatureAt, kSignature);
+    le::put_u16(h + kVersionAt, 1);
+    le::put_u32(h + kRootAt, static_cast<uint32_t>(total_pages * kPageSize));
+    le::put_u32(h + kFreeAt, 0);
+    le::put_u16(h + kItemSizeAt, static_cast<uint32_t>(item_size));
+    le::put_u16(h + kKeySizeAt, static_cast<uint32_t>(k));
+    le::put_u16(h + kDecimalsAt, static_cast<uint32_t>(decimals));
+    le::put_u16(h + kMaxItemsAt, m);
+    le::put_u16(h + kHalfPageAt, m / 2);
+    std::memcpy(h + kExpressionAt, expression.data(), expression.size());
+  }
 
   // Leaves: consecutive runs of entries, one separator between neighbours.
-  std::vector<size_t> separators;  // entry numbers promoted to the level above
+  // Leaf j starts at entry first_entry[j]; the parts lay out runs of leaves.
   const auto& leaves = levels[0];
+  std::vector<size_t> first_entry(leaves.size() + 1, 0);
+  for (size_t j = 0; j < leaves.size(); ++j) first_entry[j + 1] = first_entry[j] + leaves[j] + 1;
+  std::vector<size_t> separators;  // entry numbers promoted to the level above
   separators.reserve(leaves.size());
-  size_t e = 0;
-  for (size_t j = 0; j < leaves.size() && !stopped; ++j) {
-    char* item = start_page(leaves[j]);
-    for (uint32_t i = 0; i < leaves[j]; ++i, ++e, item += item_size) {
-      // Keys placed by record number are read in no useful order: fetch ahead.
-      if (e + kAhead < count) {
-        const char* next = key_of(e + kAhead);
-        __builtin_prefetch(next);
-        __builtin_prefetch(next + k - 1);
+  for (size_t j = 0; j + 1 < leaves.size(); ++j) separators.push_back(first_entry[j] + leaves[j]);
+  parts = std::clamp<unsigned>(parts, 1, static_cast<unsigned>(std::max<size_t>(leaves.size(), 1)));
+  auto leaf_part = [&](unsigned part) {
+    constexpr size_t kAhead = 16;
+    const size_t j0 = leaves.size() * part / parts, j1 = leaves.size() * (part + 1) / parts;
+    Pages pages(write, stopped, 1 + j0, j1 - j0);
+    for (size_t j = j0; j < j1 && !stopped; ++j) {
+      char* item = start_page(pages, leaves[j]);
+      size_t e = first_entry[j];
+      for (uint32_t i = 0; i < leaves[j]; ++i, ++e, item += item_size) {
+        // Keys placed by record number are read in no useful order: fetch ahead.
+        if (e + kAhead < count) {
+          const char* next = key_of(e + kAhead);
+          __builtin_prefetch(next);
+          __builtin_prefetch(next + (columns ? columns->stride : k) - 1);
+        }
+        put_entry(item, 0, e);
       }
-      put_entry(item, 0, e);
     }
-    if (j + 1 < leaves.size()) separators.push_back(e++);
-  }
+  };
+  if (parts > 1)
+    run_parts(parts, leaf_part);
+  else
+    leaf_part(0);
   // Branches: page j of a level takes counts[j] separators of the level below
   // and counts[j] + 1 children, the pages of the level below in order.
-  size_t below_first_page = 1;
-  for (size_t lv = 1; lv < levels.size() && !stopped; ++lv) {
-    const auto& counts = levels[lv];
-    std::vector<size_t> promoted;
-    promoted.reserve(counts.size());
-    size_t pos = 0;  // index into separators, and into the pages below
-    for (size_t j = 0; j < counts.size(); ++j) {
-      char* item = start_page(counts[j]);
-      for (uint32_t i = 0; i < counts[j]; ++i, ++pos, item += item_size)
-        put_entry(item, static_cast<uint32_t>((below_first_page + pos) * kPageSize), separators[pos]);
-      le::put_u32(item, static_cast<uint32_t>((below_first_page + pos) * kPageSize));  // right-most child
-      if (j + 1 < counts.size()) promoted.push_back(separators[pos]);
-      ++pos;
+  {
+    Pages pages(write, stopped, 1 + leaves.size(), total_pages - leaves.size());
+    size_t below_first_page = 1;
+    for (size_t lv = 1; lv < levels.size() && !stopped; ++lv) {
+      const auto& counts = levels[lv];
+      std::vector<size_t> promoted;
+      promoted.reserve(counts.size());
+      size_t pos = 0;  // index into separators, and into the pages below
+      for (size_t j = 0; j < counts.size(); ++j) {
+        char* item = start_page(pages, counts[j]);
+        for (uint32_t i = 0; i < counts[j]; ++i, ++pos, item += item_size)
+          put_entry(item, static_cast<uint32_t>((below_first_page + pos) * kPageSize), separators[pos]);
+        le::put_u32(item, static_cast<uint32_t>((below_first_page + pos) * kPageSize));  // right-most child
+        if (j + 1 < counts.size()) promoted.push_back(separators[pos]);
+        ++pos;
+      }
+      below_first_page += levels[lv - 1].size();
+      separators = std::move(promoted);
     }
-    below_first_page += levels[lv - 1].size();
-    separators = std::move(promoted);
   }
-  flush();
   if (stopped) {
     Error err;
     err.kind = ErrorKind::Write;
@@ -170,6 +216,13 @@ Status encode_ntx(std::string_view expression, int key_size, int decimals, const
     return err;
   }
   return {};
+}
+
+Status encode_ntx(std::string_view expression, int key_size, int decimals, const NtxEntries& entries,
+                  const PageSink& sink) {
+  // One part: the pages come in file order.
+  return encode_ntx_at(expression, key_size, decimals, entries, 1,
+                       [&](uint64_t, std::string_view pages) { return sink(pages); });
 }
 
 Result<std::string> encode_ntx(std::string_view expression, int key_size, int decimals, const char* keys,

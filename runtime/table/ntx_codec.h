@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "runtime/core/status.h"
+#include "runtime/table/ntx_key_columns.h"
 
 namespace lb::table::ntx {
 
@@ -63,6 +64,7 @@ struct NtxContents {
 enum class KeyPlace {
   kInEntryOrder,    // at keys + i * key_size
   kByRecordNumber,  // at keys + (recnos[i] - 1) * key_size: a table's keys in record order
+  kInColumns,       // item recnos[i] - 1 of *columns: read from a table's records
 };
 
 // Entries in key order (memcmp, then record number); the encoder does not
@@ -72,6 +74,7 @@ struct NtxEntries {
   const uint32_t* recnos = nullptr;
   size_t count = 0;
   KeyPlace place = KeyPlace::kInEntryOrder;
+  const KeyColumns* columns = nullptr;  // for kInColumns, with keys left null
 };
 
 // Receives the file image from its start, whole pages at a time; returns
@@ -88,6 +91,16 @@ using PageSink = std::function<bool(std::string_view pages)>;
 // that stops gives ErrorKind::Write.
 Status encode_ntx(std::string_view expression, int key_size, int decimals, const NtxEntries& entries,
                   const PageSink& sink);
+
+// Receives pages to be written at a file offset (a multiple of the page
+// size); encode_ntx_at may call it from several threads at once, in no
+// particular order. Returns false to stop the encoding.
+using PageWriter = std::function<bool(uint64_t offset, std::string_view pages)>;
+
+// encode_ntx with the leaves laid out in `parts` parts at once (1: all on
+// the calling thread, in file order), each handing its pages to `write`.
+Status encode_ntx_at(std::string_view expression, int key_size, int decimals, const NtxEntries& entries,
+                     unsigned parts, const PageWriter& write);
 
 // The same as one image: `count` entries, entry i being the key_size bytes at
 // keys + i * key_size with record number recnos[i].

@@ -5,15 +5,21 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
 #include "runtime/platform/file_writes.h"
+#include "runtime/table/dbf_table.h"
+#include "runtime/table/index_threads.h"
 #include "runtime/table/ntx_codec.h"
 #include "runtime/table/ntx_key_sort.h"
 
 namespace lb::table {
 namespace {
+
+// Below this many entries per part an index is laid out on one thread.
+constexpr size_t kEntriesPerPart = size_t{1} << 17;
 
 Status check_arguments(const std::string& path, int key_size, const char* keys, uint32_t count,
                        const std::string& operation) {
@@ -26,26 +32,32 @@ Status check_arguments(const std::string& path, int key_size, const char* keys, 
 }
 
 // Encodes `entries` into a new file that replaces `path` whole (see
-// platform::replace_held_file) and comes back held.
+// platform::replace_held_file) and comes back held. A large index is laid
+// out in parts on several threads, each writing its pages in place.
 Result<platform::ExclusiveFile> write_file(const std::string& path, std::string_view expression, int key_size,
                                            const ntx::NtxEntries& entries, const std::string& operation) {
   return platform::replace_held_file(
       path,
       [&](int fd) -> Status {
-        int write_error = 0;
+        std::atomic<int> write_error{0};
         // The disk starts on each few megabytes as soon as they are written,
         // while the rest is encoded, so that the final sync has little left.
-        constexpr off_t kWritebackEvery = off_t{4} << 20;
-        off_t written = 0, started = 0;
-        Status encoded = ntx::encode_ntx(expression, key_size, 0, entries, [&](std::string_view pages) {
-          write_error = platform::write_whole(fd, pages);
-          written += static_cast<off_t>(pages.size());
-          if (write_error == 0 && written - started >= kWritebackEvery) {
-            ::sync_file_range(fd, started, written - started, SYNC_FILE_RANGE_WRITE);  // a hint: errors come later
-            started = written;
-          }
-          return write_error == 0;
-        });
+        constexpr uint64_t kWritebackEvery = uint64_t{4} << 20;
+        std::atomic<uint64_t> unhinted{0};
+        const unsigned parts = index_parts(entries.count, kEntriesPerPart);
+        Status encoded =
+            ntx::encode_ntx_at(expression, key_size, 0, entries, parts, [&](uint64_t at, std::string_view pages) {
+              if (int err = platform::write_whole_at(fd, pages, at)) {
+                int none = 0;
+                write_error.compare_exchange_strong(none, err);
+                return false;
+              }
+              if (unhinted.fetch_add(pages.size()) + pages.size() >= kWritebackEvery) {
+                unhinted = 0;
+                ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);  // a hint: errors come later
+              }
+              return true;
+            });
         if (write_error) return make_os_error(ErrorKind::Write, operation, path, "write", write_error);
         return encoded;
       },
@@ -111,6 +123,71 @@ Result<NtxIndex> NtxIndex::create(const std::string& path, std::string_view expr
   return index;
 }
 
+Result<NtxIndex> NtxIndex::create(const std::string& path, std::string_view expression, const DbfTable& table,
+                                  std::vector<ntx::KeyPart> parts, const std::string& operation,
+                                  std::mutex* sort_turn) {
+  NtxIndex index;
+  index.table_ = &table;
+  index.parts_ = std::move(parts);
+  const ntx::KeyColumns keys = index.record_keys();
+  const auto key_size = static_cast<int>(keys.key_size());
+  const uint32_t count = table.record_count();
+  if (Status s = check_arguments(path, key_size, keys.base, count, operation); !s) return s.error();
+  {
+    std::unique_lock<std::mutex> turn;
+    if (sort_turn) turn = std::unique_lock<std::mutex>(*sort_turn);
+    index.recnos_ = ntx::sort_keys(keys, count);
+  }
+  for (auto& r : index.recnos_) ++r;
+  auto file = write_file(path, expression, key_size,
+                         ntx::NtxEntries{nullptr, index.recnos_.data(), count, ntx::KeyPlace::kInColumns, &keys},
+                         operation);
+  if (!file) return file.error();
+  index.file_ = std::move(*file);
+  index.expression_ = std::string(expression);
+  index.key_size_ = key_size;
+  return index;
+}
+
+ntx::KeyColumns NtxIndex::record_keys() const {
+  if (table_) return ntx::KeyColumns{table_->record(1).data(), table_->record_length(), parts_};
+  return ntx::KeyColumns::packed(keys_.data(), static_cast<size_t>(key_size_));
+}
+
+std::string NtxIndex::key(size_t pos) const {
+  std::string out(static_cast<size_t>(key_size_), '\0');
+  if (table_)
+    record_keys().copy(recnos_[pos] - 1, out.data());
+  else
+    std::memcpy(out.data(), keys_.data() + (keys_by_record_ ? recnos_[pos] - 1 : pos) * out.size(), out.size());
+  return out;
+}
+
+int NtxIndex::compare_key(size_t pos, const char* bytes, size_t len) const {
+  if (table_) return record_keys().compare(recnos_[pos] - 1, bytes, len);
+  const size_t at = keys_by_record_ ? recnos_[pos] - 1 : pos;
+  return std::memcmp(keys_.data() + at * static_cast<size_t>(key_size_), bytes, len);
+}
+
+bool NtxIndex::reads_record_bytes(uint32_t offset, uint32_t width) const {
+  if (!table_) return false;
+  return std::any_of(parts_.begin(), parts_.end(),
+                     [&](const ntx::KeyPart& p) { return offset < p.offset + p.width && p.offset < offset + width; });
+}
+
+void NtxIndex::own_keys() {
+  if (!table_) return;
+  const ntx::KeyColumns keys = record_keys();
+  const auto k = static_cast<size_t>(key_size_);
+  const uint32_t n = table_->record_count();
+  std::vector<char> own(static_cast<size_t>(n) * k);
+  for (uint32_t i = 0; i < n; ++i) keys.copy(i, own.data() + i * k);
+  keys_ = std::move(own);
+  keys_by_record_ = true;
+  table_ = nullptr;
+  parts_.clear();
+}
+
 Result<NtxIndex> NtxIndex::open(const std::string& path, const std::string& operation) {
   auto file = open_exclusive(path, operation);
   if (!file) return file.error();
@@ -159,12 +236,14 @@ void NtxIndex::add(uint32_t recno, std::string_view key) {
   size_t lo = 0, hi = size();
   while (lo < hi) {
     const size_t mid = lo + (hi - lo) / 2;
-    if (std::memcmp(this->key(mid).data(), key.data(), ks) <= 0)
+    if (compare_key(mid, key.data(), ks) <= 0)
       lo = mid + 1;
     else
       hi = mid;
   }
-  if (keys_by_record_ && keys_.size() / ks + 1 == recno) {
+  if (table_) {
+    // The new record's key is in the table already.
+  } else if (keys_by_record_ && keys_.size() / ks + 1 == recno) {
     keys_.insert(keys_.end(), key.begin(), key.begin() + static_cast<std::ptrdiff_t>(ks));
   } else {
     if (keys_by_record_) {  // lay the keys out in entry order first
@@ -186,10 +265,13 @@ Status NtxIndex::save(const std::string& operation) {
   if (::ftruncate(fd, 0) != 0) return make_os_error(ErrorKind::Write, operation, path(), "truncate", errno);
   uint64_t at = 0;
   int write_error = 0;
+  const ntx::KeyColumns columns = record_keys();
   Status encoded =
       ntx::encode_ntx(expression_, key_size_, 0,
-                      ntx::NtxEntries{keys_.data(), recnos_.data(), size(),
-                                      keys_by_record_ ? ntx::KeyPlace::kByRecordNumber : ntx::KeyPlace::kInEntryOrder},
+                      table_ ? ntx::NtxEntries{nullptr, recnos_.data(), size(), ntx::KeyPlace::kInColumns, &columns}
+                             : ntx::NtxEntries{keys_.data(), recnos_.data(), size(),
+                                               keys_by_record_ ? ntx::KeyPlace::kByRecordNumber
+                                                               : ntx::KeyPlace::kInEntryOrder},
                       [&](std::string_view pages) {
                         write_error = platform::write_whole_at(fd, pages, at);
                         at += pages.size();
@@ -208,7 +290,7 @@ size_t NtxIndex::lower_bound(std::string_view prefix) const {
   size_t lo = 0, hi = size();
   while (lo < hi) {
     const size_t mid = lo + (hi - lo) / 2;
-    if (std::memcmp(key(mid).data(), prefix.data(), len) < 0)
+    if (compare_key(mid, prefix.data(), len) < 0)
       lo = mid + 1;
     else
       hi = mid;

@@ -10,8 +10,11 @@
 
 #include "runtime/core/status.h"
 #include "runtime/platform/exclusive_file.h"
+#include "runtime/table/ntx_key_columns.h"
 
 namespace lb::table {
+
+class DbfTable;
 
 class NtxIndex {
  public:
@@ -34,6 +37,14 @@ class NtxIndex {
   // it sorts), so that their sort buffers are never all in memory together.
   static Result<NtxIndex> create(const std::string& path, std::string_view expression, int key_size,
                                  std::vector<char> keys, const std::string& operation, std::mutex* sort_turn = nullptr);
+  // The same for the keys of `table`'s records, made of the record bytes
+  // `parts` names (in key order), read where they lie: the index keeps no
+  // copy of them and reads the table on each use, so it must not outlive
+  // the table, and the key bytes must not change while it is held (see
+  // own_keys()).
+  static Result<NtxIndex> create(const std::string& path, std::string_view expression, const DbfTable& table,
+                                 std::vector<ntx::KeyPart> parts, const std::string& operation,
+                                 std::mutex* sort_turn = nullptr);
 
   // Opens `path` exclusively (held until the object is destroyed; a file
   // without write permission is opened read-only), checks it completely (any
@@ -49,11 +60,17 @@ class NtxIndex {
   // True when `path` names the file this index holds open.
   bool is_file(const std::string& path) const { return file_.is_same_file(path); }
   // Entry `pos` (0-based, in key order).
-  std::string_view key(size_t pos) const {
-    const size_t at = keys_by_record_ ? recnos_[pos] - 1 : pos;
-    return std::string_view(keys_.data() + at * static_cast<size_t>(key_size_), static_cast<size_t>(key_size_));
-  }
+  std::string key(size_t pos) const;
+  // Compares entry pos's key, over its first `len` bytes (at most
+  // key_size()), with `bytes`, as memcmp does.
+  int compare_key(size_t pos, const char* bytes, size_t len) const;
   uint32_t recno(size_t pos) const { return recnos_[pos]; }
+  // True when the index reads its keys from the table's bytes
+  // [offset, offset + width) of a record, or some of them.
+  bool reads_record_bytes(uint32_t offset, uint32_t width) const;
+  // Takes a copy of the keys it reads from the table, so that the table's
+  // bytes may change under it (its order stays that of the keys as they were).
+  void own_keys();
   // Adds the entry of a record just appended to the table (its number above
   // every other), after the entries of equal keys, in memory; save() writes
   // the file again. `key` has key_size() bytes.
@@ -73,10 +90,17 @@ class NtxIndex {
   platform::ExclusiveFile file_;
   std::string expression_;
   int key_size_ = 0;
+  // The keys by record number (item recno - 1): read from table_, or from
+  // keys_ when keys_by_record_.
+  ntx::KeyColumns record_keys() const;
+
   // size() * key_size_ bytes: in key order, parallel to recnos_, or, for an
-  // index built here, the table's keys in record order.
+  // index built here from given keys, the table's keys in record order.
   std::vector<char> keys_;
   bool keys_by_record_ = false;
+  // An index built from a table's records reads its keys there.
+  const DbfTable* table_ = nullptr;
+  std::vector<ntx::KeyPart> parts_;
   std::vector<uint32_t> recnos_;  // record numbers in key order
   bool unsaved_ = false;
 };

@@ -1,10 +1,13 @@
 #include "runtime/table/ntx_key_sort.h"
 
+#include "runtime/table/index_threads.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <utility>
 
 namespace lb::table::ntx {
 namespace {
@@ -17,41 +20,49 @@ namespace {
 // their bytes. Keys of digits and fixed punctuation, as budget numbers and
 // composition codes are, pack into one word of far fewer than 64 bits, and
 // usually leave room beside it for the key's position: such a key is one
-// 64-bit number, and a few radix passes over those numbers order them.
+// 64-bit number. The keys are read where they lie (KeyColumns), never
+// copied.
 
-// The smallest and largest byte of each key column.
-void column_bounds(const unsigned char* keys, size_t k, size_t count, unsigned char* lo, unsigned char* hi) {
-  // Sixteen columns at a time: a 16-byte window per key, kept as a vector
-  // of running minima and maxima. A window may run into the next key; its
-  // bytes land in lanes that are not used. The keys whose window would run
-  // past the end of the buffer are taken byte by byte.
+// The smallest and largest byte of each key byte position (lo, hi indexed
+// by key byte).
+void column_bounds(const KeyColumns& keys, size_t count, unsigned char* lo, unsigned char* hi) {
+  // Sixteen bytes of a part at a time: a 16-byte window per item, kept as
+  // a vector of running minima and maxima. A window may run into the bytes
+  // after the part; they land in lanes that are not used. The items whose
+  // window would run past the last block are taken byte by byte.
   using Bytes = unsigned char __attribute__((vector_size(16)));
-  const size_t total = k * count;
-  for (size_t c0 = 0; c0 < k; c0 += 16) {
-    const size_t width = std::min<size_t>(16, k - c0);
-    Bytes mn, mx;
-    std::memset(&mn, 0xFF, sizeof mn);
-    std::memset(&mx, 0x00, sizeof mx);
-    size_t i = 0;
-    for (const unsigned char* p = keys + c0; i < count && i * k + c0 + 16 <= total; ++i, p += k) {
-      Bytes x;
-      std::memcpy(&x, p, sizeof x);
-      const auto below = x<mn, above = x> mx;  // lanes all ones where true
-      mn = (x & reinterpret_cast<const Bytes&>(below)) | (mn & ~reinterpret_cast<const Bytes&>(below));
-      mx = (x & reinterpret_cast<const Bytes&>(above)) | (mx & ~reinterpret_cast<const Bytes&>(above));
-    }
-    unsigned char low[16], high[16];
-    std::memcpy(low, &mn, 16);
-    std::memcpy(high, &mx, 16);
-    for (; i < count; ++i) {
-      const unsigned char* p = keys + i * k + c0;
-      for (size_t j = 0; j < width; ++j) {
-        low[j] = std::min(low[j], p[j]);
-        high[j] = std::max(high[j], p[j]);
+  const size_t total = keys.stride * count;
+  const auto* base = reinterpret_cast<const unsigned char*>(keys.base);
+  size_t key_byte = 0;
+  for (const KeyPart& part : keys.parts) {
+    for (size_t c0 = 0; c0 < part.width; c0 += 16) {
+      const size_t width = std::min<size_t>(16, part.width - c0);
+      const size_t at = part.offset + c0;
+      Bytes mn, mx;
+      std::memset(&mn, 0xFF, sizeof mn);
+      std::memset(&mx, 0x00, sizeof mx);
+      size_t i = 0;
+      for (const unsigned char* p = base + at; i < count && i * keys.stride + at + 16 <= total; ++i, p += keys.stride) {
+        Bytes x;
+        std::memcpy(&x, p, sizeof x);
+        const auto below = x<mn, above = x> mx;  // lanes all ones where true
+        mn = (x & reinterpret_cast<const Bytes&>(below)) | (mn & ~reinterpret_cast<const Bytes&>(below));
+        mx = (x & reinterpret_cast<const Bytes&>(above)) | (mx & ~reinterpret_cast<const Bytes&>(above));
       }
+      unsigned char low[16], high[16];
+      std::memcpy(low, &mn, 16);
+      std::memcpy(high, &mx, 16);
+      for (; i < count; ++i) {
+        const unsigned char* p = base + i * keys.stride + at;
+        for (size_t j = 0; j < width; ++j) {
+          low[j] = std::min(low[j], p[j]);
+          high[j] = std::max(high[j], p[j]);
+        }
+      }
+      std::memcpy(lo + key_byte + c0, low, width);
+      std::memcpy(hi + key_byte + c0, high, width);
     }
-    std::memcpy(lo + c0, low, width);
-    std::memcpy(hi + c0, high, width);
+    key_byte += part.width;
   }
 }
 
@@ -60,22 +71,27 @@ int bits_below(uint64_t range) {
   return 64 - __builtin_clzll(range - 1);
 }
 
-// Turns keys into their packed words.
+// Turns keys into their packed words. The first word is kept below
+// 2^first_bits, so that the key's position fits beside it.
 class KeyPacker {
  public:
-  KeyPacker(const unsigned char* keys, size_t key_size, uint32_t count) : keys_(keys), k_(key_size) {
-    std::vector<unsigned char> lo(k_), hi(k_);
-    column_bounds(keys, k_, count, lo.data(), hi.data());
+  KeyPacker(const KeyColumns& keys, uint32_t count, int first_bits)
+      : base_(reinterpret_cast<const unsigned char*>(keys.base)), stride_(keys.stride) {
+    const size_t k = keys.key_size();
+    std::vector<unsigned char> lo(k), hi(k);
+    column_bounds(keys, count, lo.data(), hi.data());
+    const uint64_t first_limit = uint64_t{1} << first_bits;
     uint64_t range = 1;  // product of the bases of the word being filled
-    for (size_t j = 0; j < k_; ++j) {
+    for (size_t j = 0; j < k; ++j) {
       if (lo[j] == hi[j]) continue;
       const uint64_t base = static_cast<uint64_t>(hi[j]) - lo[j] + 1;
-      if (words_.empty() || range > std::numeric_limits<uint64_t>::max() / base) {
+      const uint64_t limit = words_.size() == 1 ? first_limit : std::numeric_limits<uint64_t>::max();
+      if (words_.empty() || range > limit / base) {
         if (!words_.empty()) words_.back().range = range;
         words_.push_back({columns_.size(), columns_.size(), 0});
         range = 1;
       }
-      columns_.push_back({static_cast<uint32_t>(j), lo[j], static_cast<uint32_t>(base), 0});
+      columns_.push_back({static_cast<uint32_t>(keys.byte_offset(j)), lo[j], static_cast<uint32_t>(base), 0});
       ++words_.back().last;
       range *= base;
     }
@@ -99,11 +115,13 @@ class KeyPacker {
   size_t words() const { return words_.size(); }
   // The values of word w lie in [0, range(w)); range(w) >= 2.
   uint64_t range(size_t w) const { return words_[w].range; }
-  // Byte offset in the key of word w's first column.
-  size_t first_byte(size_t w) const { return columns_[words_[w].first].at; }
+  // Where item pos's bytes for word w start, to fetch ahead.
+  const unsigned char* first_byte(uint32_t pos, size_t w) const {
+    return base_ + pos * stride_ + columns_[words_[w].first].at;
+  }
 
   uint64_t pack(uint32_t pos, size_t w) const {
-    const unsigned char* p = keys_ + pos * k_;
+    const unsigned char* p = base_ + pos * stride_;
     const Word& word = words_[w];
     uint64_t v = 0;
     for (size_t c = word.first; c < word.last; ++c) v += weights_[columns_[c].table + p[columns_[c].at]];
@@ -112,7 +130,7 @@ class KeyPacker {
 
  private:
   struct Column {
-    uint32_t at;     // byte offset in the key
+    uint32_t at;     // byte offset in the block
     uint32_t lo;     // smallest byte found there
     uint32_t base;   // hi - lo + 1
     uint32_t table;  // where its 256 weights start in weights_
@@ -123,8 +141,8 @@ class KeyPacker {
     uint64_t range;
   };
 
-  const unsigned char* keys_;
-  size_t k_;
+  const unsigned char* base_;
+  size_t stride_;
   std::vector<Column> columns_;
   std::vector<Word> words_;
   std::vector<uint64_t> weights_;
@@ -169,29 +187,8 @@ class DigitCounts {
   std::array<std::array<uint32_t, 256>, 8> counts_{};
 };
 
-// Keys whose single word leaves room for the position: item = word << pos
-// bits | position. Distinct numbers whose order is the wanted order.
-std::vector<uint32_t> sort_packed(const KeyPacker& packer, uint32_t count, int pos_bits) {
-  std::unique_ptr<uint64_t[]> items(new uint64_t[count]);
-  DigitCounts counts(pos_bits, bits_below(packer.range(0)));
-  bool in_order = true;
-  for (uint32_t i = 0; i < count; ++i) {
-    items[i] = (packer.pack(i, 0) << pos_bits) | i;
-    counts.add(items[i]);
-    if (i > 0 && items[i] < items[i - 1]) in_order = false;
-  }
-  if (!in_order) {
-    std::unique_ptr<uint64_t[]> tmp(new uint64_t[count]);
-    counts.sort(items.get(), tmp.get(), count, [](uint64_t v) { return v; });
-  }
-  const uint64_t mask = (uint64_t{1} << pos_bits) - 1;
-  std::vector<uint32_t> order(count);
-  for (uint32_t i = 0; i < count; ++i) order[i] = static_cast<uint32_t>(items[i] & mask);
-  return order;
-}
-
-// Any other keys: (word, position) items, ordered on the first word, then
-// each run of equal words on the next word, and so on.
+// Keys whose first words are equal: ordered on the next word, then each run
+// of equal words on the one after, and so on; positions break the last ties.
 class RunSorter {
  public:
   struct Item {
@@ -199,19 +196,28 @@ class RunSorter {
     uint32_t pos;
   };
 
-  RunSorter(const unsigned char* keys, size_t key_size, const KeyPacker& packer)
-      : keys_(keys), k_(key_size), packer_(packer) {}
+  explicit RunSorter(const KeyPacker& packer) : packer_(packer) {}
 
-  // Orders a[0..n) (positions ascending among equal keys on entry, and so on
-  // exit) by the packed words from `w` on; tmp has room for n items.
+  // Orders the positions a[0..n) (ascending on entry) by the words from w on.
+  void sort(uint32_t* a, size_t n, size_t w) {
+    if (items_.size() < n) {
+      items_.resize(n);
+      tmp_.resize(n);
+    }
+    for (size_t i = 0; i < n; ++i) items_[i].pos = a[i];
+    sort(items_.data(), tmp_.data(), n, w);
+    for (size_t i = 0; i < n; ++i) a[i] = items_[i].pos;
+  }
+
+ private:
+  static constexpr size_t kInsertionBelow = 16;  // runs this short: insertion sort on the words
+  static constexpr size_t kRadixFrom = 256;      // runs this long: radix sort on words
+
   void sort(Item* a, Item* tmp, size_t n, size_t w) {
     if (n < 2) return;
-    if (w > 0 && n < kInsertionBelow) return insertion(a, n, w);
-    constexpr size_t kAhead = 16;
+    if (n < kInsertionBelow) return insertion(a, n, w);
     bool in_order = true;
     for (size_t i = 0; i < n; ++i) {
-      // Past the first word the keys of a run lie anywhere: fetch ahead.
-      if (w > 0 && i + kAhead < n) __builtin_prefetch(keys_ + a[i + kAhead].pos * k_ + packer_.first_byte(w));
       a[i].word = packer_.pack(a[i].pos, w);
       if (i > 0 && a[i].word < a[i - 1].word) in_order = false;
     }
@@ -235,22 +241,22 @@ class RunSorter {
     }
   }
 
- private:
-  static constexpr size_t kInsertionBelow = 16;  // runs this short: insertion sort on bytes
-  static constexpr size_t kRadixFrom = 256;      // runs this long: radix sort on words
+  // Equal in the words before `w`: compare the words from there.
+  bool before(uint32_t x, uint32_t y, size_t w) const {
+    for (; w < packer_.words(); ++w) {
+      const uint64_t a = packer_.pack(x, w), b = packer_.pack(y, w);
+      if (a != b) return a < b;
+    }
+    return false;
+  }
 
-  // Equal in the words before `w`, so in every byte before its first
-  // column too: compare from there.
   void insertion(Item* a, size_t n, size_t w) const {
-    const size_t from = packer_.first_byte(w);
-    const size_t len = k_ - from;
     for (size_t i = 1; i < n; ++i) {
       const Item x = a[i];
-      const unsigned char* kx = keys_ + x.pos * k_ + from;
       size_t j = i;
       // Entries arrive in position order, so moving only past strictly
       // greater keys keeps equal keys in position order.
-      while (j > 0 && std::memcmp(keys_ + a[j - 1].pos * k_ + from, kx, len) > 0) {
+      while (j > 0 && before(x.pos, a[j - 1].pos, w)) {
         a[j] = a[j - 1];
         --j;
       }
@@ -258,36 +264,150 @@ class RunSorter {
     }
   }
 
-  const unsigned char* keys_;
-  size_t k_;
   const KeyPacker& packer_;
+  std::vector<Item> items_, tmp_;
+};
+
+// The sort: every key's first word and position make one 64-bit item,
+// word << pos_bits | position, distinct numbers in the wanted order as far
+// as the first word goes. The positions are first dealt by their items'
+// top bits into buckets, straight into the result, in order within each
+// bucket; each bucket, small enough for the caches on keys spread at all
+// evenly, is then packed again, radix-sorted on its remaining bits and
+// written back as positions. Runs of equal first words are then ordered on
+// the later words. Beside the result only the top bits of each item are
+// held (two bytes a key). On a large table each stage runs in parts on
+// several threads: ranges of records, then groups of buckets.
+class BucketSorter {
+ public:
+  BucketSorter(const KeyPacker& packer, uint32_t count, int pos_bits)
+      : packer_(packer), count_(count), pos_bits_(pos_bits) {}
+
+  std::vector<uint32_t> sort() {
+    const int total = bits_below(packer_.range(0)) + pos_bits_;
+    const int top = std::min(kTopBits, total);
+    shift_ = total - top;
+    const size_t buckets = size_t{1} << top;
+    const unsigned parts = index_parts(count_, kRecordsPerPart);
+    auto first = [&](unsigned p) { return static_cast<uint32_t>(uint64_t{count_} * p / parts); };
+
+    // Each part's records: their top bits, counted by bucket.
+    std::unique_ptr<uint16_t[]> digit(new uint16_t[count_]);
+    std::vector<uint32_t> at(parts * buckets, 0);
+    std::vector<char> part_in_order(parts, 1);
+    run_parts(parts, [&](unsigned p) {
+      uint32_t* counts = at.data() + p * buckets;
+      uint64_t last = 0;
+      for (uint32_t i = first(p); i < first(p + 1); ++i) {
+        const uint64_t v = item(i);
+        digit[i] = static_cast<uint16_t>(v >> shift_);
+        ++counts[digit[i]];
+        if (v < last) part_in_order[p] = 0;
+        last = v;
+      }
+    });
+    std::vector<uint32_t> order(count_);
+    bool in_order = std::all_of(part_in_order.begin(), part_in_order.end(), [](char c) { return c != 0; });
+    for (unsigned p = 1; in_order && p < parts; ++p) in_order = item(first(p) - 1) < item(first(p));
+    if (in_order && packer_.words() == 1) {  // keys already in order
+      for (uint32_t i = 0; i < count_; ++i) order[i] = i;
+      return order;
+    }
+    // Where each part's records of each bucket go: bucket by bucket, part
+    // after part, so that positions stay ascending within a bucket.
+    std::vector<uint32_t> end(buckets);
+    uint32_t sum = 0;
+    for (size_t d = 0; d < buckets; ++d) {
+      for (unsigned p = 0; p < parts; ++p) sum += std::exchange(at[p * buckets + d], sum);
+      end[d] = sum;
+    }
+    run_parts(parts, [&](unsigned p) {
+      uint32_t* next = at.data() + p * buckets;
+      for (uint32_t i = first(p); i < first(p + 1); ++i) order[next[digit[i]]++] = i;
+    });
+    digit.reset();
+    // Groups of whole buckets of about equal size, one per part.
+    std::vector<size_t> group(parts + 1, buckets);
+    group[0] = 0;
+    for (size_t d = 0, g = 1; d < buckets && g < parts; ++d)
+      if (end[d] >= uint64_t{count_} * g / parts) group[g++] = d + 1;
+    run_parts(parts, [&](unsigned p) {
+      size_t largest = 0;
+      for (size_t d = group[p]; d < group[p + 1]; ++d) largest = std::max<size_t>(largest, end[d] - (d ? end[d - 1] : 0));
+      std::vector<uint64_t> items(largest), tmp(largest);
+      RunSorter runs(packer_);
+      for (size_t d = group[p]; d < group[p + 1]; ++d) {
+        const uint32_t s = d ? end[d - 1] : 0;
+        if (end[d] - s > 1) sort_bucket(order.data() + s, end[d] - s, items.data(), tmp.data(), runs);
+      }
+    });
+    return order;
+  }
+
+ private:
+  static constexpr int kTopBits = 11;
+  static constexpr size_t kRecordsPerPart = size_t{1} << 17;
+  static constexpr size_t kInsertionBelow = 24;
+  static constexpr size_t kAhead = 16;
+
+  uint64_t item(uint32_t pos) const { return packer_.pack(pos, 0) << pos_bits_ | pos; }
+
+  // Orders the positions order[0..n), one bucket's, ascending on entry.
+  void sort_bucket(uint32_t* order, size_t n, uint64_t* items, uint64_t* tmp, RunSorter& runs) const {
+    bool in_order = true;
+    DigitCounts counts(0, n < kInsertionBelow ? 0 : shift_);
+    for (size_t i = 0; i < n; ++i) {
+      if (i + kAhead < n) __builtin_prefetch(packer_.first_byte(order[i + kAhead], 0));
+      items[i] = item(order[i]);
+      counts.add(items[i]);
+      if (i > 0 && items[i] < items[i - 1]) in_order = false;
+    }
+    if (!in_order) {
+      if (n < kInsertionBelow) {
+        for (size_t i = 1; i < n; ++i) {
+          const uint64_t x = items[i];
+          size_t j = i;
+          for (; j > 0 && items[j - 1] > x; --j) items[j] = items[j - 1];
+          items[j] = x;
+        }
+      } else {
+        counts.sort(items, tmp, n, [](uint64_t v) { return v; });
+      }
+      const uint64_t mask = (uint64_t{1} << pos_bits_) - 1;
+      for (size_t i = 0; i < n; ++i) order[i] = static_cast<uint32_t>(items[i] & mask);
+    }
+    if (packer_.words() < 2) return;
+    for (size_t a = 0; a < n;) {
+      size_t b = a + 1;
+      while (b < n && items[b] >> pos_bits_ == items[a] >> pos_bits_) ++b;
+      if (b - a > 1) runs.sort(order + a, b - a, 1);
+      a = b;
+    }
+  }
+
+  const KeyPacker& packer_;
+  uint32_t count_;
+  int pos_bits_;
+  int shift_ = 0;
 };
 
 }  // namespace
 
-std::vector<uint32_t> sort_keys(const char* keys, int key_size, uint32_t count) {
+std::vector<uint32_t> sort_keys(const KeyColumns& keys, uint32_t count) {
   auto position_order = [count] {
     std::vector<uint32_t> order(count);
     for (uint32_t i = 0; i < count; ++i) order[i] = i;
     return order;
   };
-  if (count < 2) return position_order();
-  const auto* bytes = reinterpret_cast<const unsigned char*>(keys);
-  const auto k = static_cast<size_t>(key_size);
-  const KeyPacker packer(bytes, k, count);
-  if (packer.words() == 0) return position_order();  // all keys equal
+  if (count < 2 || keys.key_size() == 0) return position_order();
   const int pos_bits = bits_below(count);
-  if (packer.words() == 1 && bits_below(packer.range(0)) + pos_bits <= 64) return sort_packed(packer, count, pos_bits);
+  const KeyPacker packer(keys, count, 64 - pos_bits);
+  if (packer.words() == 0) return position_order();  // all keys equal
+  return BucketSorter(packer, count, pos_bits).sort();
+}
 
-  using Item = RunSorter::Item;
-  // Left uninitialised: every item is written before it is read.
-  std::unique_ptr<Item[]> items(new Item[count]);
-  std::unique_ptr<Item[]> tmp(new Item[count]);
-  for (uint32_t i = 0; i < count; ++i) items[i].pos = i;
-  RunSorter(bytes, k, packer).sort(items.get(), tmp.get(), count, 0);
-  std::vector<uint32_t> order(count);
-  for (uint32_t i = 0; i < count; ++i) order[i] = items[i].pos;
-  return order;
+std::vector<uint32_t> sort_keys(const char* keys, int key_size, uint32_t count) {
+  return sort_keys(KeyColumns::packed(keys, static_cast<size_t>(key_size)), count);
 }
 
 }  // namespace lb::table::ntx

@@ -5,11 +5,17 @@
 #include <cstdint>
 #include <vector>
 
+#include "runtime/table/ntx_key_columns.h"
+
 namespace lb::table::ntx {
 
-// The positions 0 .. count-1 of the keys (key i is the key_size bytes at
-// keys + i * key_size) ordered by key bytes, equal keys by position.
-// key_size must be at least 1.
+// The positions 0 .. count-1 of the items of `keys` ordered by key bytes,
+// equal keys by position. The keys are read in place: a table's records
+// are sorted without a copy of their keys.
+std::vector<uint32_t> sort_keys(const KeyColumns& keys, uint32_t count);
+
+// The same for keys packed one after another (key i is the key_size bytes
+// at keys + i * key_size); key_size must be at least 1.
 std::vector<uint32_t> sort_keys(const char* keys, int key_size, uint32_t count);
 
 }  // namespace lb::table::ntx

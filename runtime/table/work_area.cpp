@@ -35,15 +35,6 @@ std::string index_file_name(std::string_view name) {
   return n;
 }
 
-// The key's fields follow one another in the record, in key order.
-bool key_fields_adjacent(const DbfTable& table, const KeyExpression& key) {
-  for (size_t i = 1; i < key.fields.size(); ++i) {
-    const DbfField& prev = table.fields()[static_cast<size_t>(key.fields[i - 1])];
-    if (table.fields()[static_cast<size_t>(key.fields[i])].offset != prev.offset + prev.width) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 Result<KeyExpression> parse_key_expression(const DbfTable& table, std::string_view text) {
@@ -387,12 +378,21 @@ Status WorkArea::not_replaceable(int field_index) const {
 
 Status WorkArea::replace(int field_index, const Value& value) {
   if (!replaceable(field_index)) return not_replaceable(field_index);
+  keep_index_keys(field_index);
   return table_.put(recno_, field_index, value);
 }
 
 Status WorkArea::replace_encoded(int field_index, std::string_view bytes) {
   if (!replaceable(field_index)) return not_replaceable(field_index);
+  keep_index_keys(field_index);
   return table_.put_encoded(recno_, field_index, bytes);
+}
+
+void WorkArea::keep_index_keys(int field_index) {
+  const DbfField& f = table_.fields()[static_cast<size_t>(field_index)];
+  for (auto* list : {&indexes_, &closed_})
+    for (auto& idx : *list)
+      if (idx->reads_record_bytes(static_cast<uint32_t>(f.offset), static_cast<uint32_t>(f.width))) idx->own_keys();
 }
 
 void WorkArea::order_list_clear() {
@@ -415,28 +415,20 @@ Result<WorkArea::IndexTarget> WorkArea::index_target(std::string_view name, std:
 }
 
 Result<NtxIndex> WorkArea::build_index(const IndexTarget& target, std::mutex* sort_turn) const {
-  const KeyExpression& key = target.key;
-  const uint32_t n = lastrec();
-  std::vector<char> keys(static_cast<size_t>(n) * static_cast<size_t>(key.key_size));
-  char* out = keys.data();
-  if (key_fields_adjacent(table_, key)) {
-    // One stretch of each record (ORCAMENTO, NORDEM, COMPOSICAO usually lie
-    // side by side, in that order).
-    const auto at = static_cast<size_t>(table_.fields()[static_cast<size_t>(key.fields[0])].offset);
-    const auto width = static_cast<size_t>(key.key_size);
-    for (uint32_t r = 1; r <= n; ++r, out += width) std::memcpy(out, table_.record(r).data() + at, width);
-  } else {
-    for (uint32_t r = 1; r <= n; ++r) {
-      for (int f : key.fields) {
-        std::string_view b = table_.field_bytes(r, f);
-        std::memcpy(out, b.data(), b.size());
-        out += b.size();
-      }
-    }
+  // The key's fields as byte ranges of a record, neighbours joined
+  // (ORCAMENTO, NORDEM and COMPOSICAO lie side by side, in that order).
+  std::vector<ntx::KeyPart> parts;
+  for (int f : target.key.fields) {
+    const DbfField& field = table_.fields()[static_cast<size_t>(f)];
+    const auto offset = static_cast<uint32_t>(field.offset), width = static_cast<uint32_t>(field.width);
+    if (!parts.empty() && parts.back().offset + parts.back().width == offset)
+      parts.back().width += width;
+    else
+      parts.push_back({offset, width});
   }
-  // The new index comes back open with its entries: no read-back of the file.
-  auto idx =
-      NtxIndex::create(target.path, target.expression, key.key_size, std::move(keys), "DBCREATEINDEX", sort_turn);
+  // The keys are read from the table where they lie, and the new index
+  // comes back open with its entries: no copy of the keys, no read-back.
+  auto idx = NtxIndex::create(target.path, target.expression, table_, std::move(parts), "DBCREATEINDEX", sort_turn);
   if (!idx) {
     Error e = idx.error();
     e.can_default = true;  // going on leaves the area in record order
@@ -514,7 +506,7 @@ Status WorkArea::order_list_add(std::string_view name, const std::string& dir) {
     if (r < 1 || r > lastrec()) return foreign("an entry for record " + std::to_string(r));
     if (seen[r]) return foreign("two entries for record " + std::to_string(r));
     seen[r] = true;
-    if (idx->key(p) != record_key(*key, r))
+    if (idx->compare_key(p, record_key(*key, r).data(), static_cast<size_t>(idx->key_size())) != 0)
       return foreign("the entry for record " + std::to_string(r) + " holds another key");
   }
   indexes_.push_back(std::make_unique<NtxIndex>(std::move(*idx)));
@@ -545,7 +537,7 @@ bool WorkArea::seek(std::string_view key) {
     return false;
   }
   const size_t len = std::min(key.size(), static_cast<size_t>(idx->key_size()));
-  found_ = idx->key(static_cast<size_t>(p)).substr(0, len) == key.substr(0, len);
+  found_ = idx->compare_key(static_cast<size_t>(p), key.data(), len) == 0;
   if (found_ || settings_.softseek) {
     position(idx->recno(static_cast<size_t>(p)));
     cached_pos_ = p;

@@ -100,7 +100,8 @@ class WorkArea {
   bool read_number(int field_index, double& out) const;
   // Field replacement on the current record. DataWidth/Argument errors leave
   // the stored bytes unchanged; at EOF an Argument error. Open indexes are
-  // not updated: key fields are not meant to be replaced while indexed.
+  // not updated: key fields are not meant to be replaced while indexed (an
+  // index reading its keys from the table takes its own copy of them first).
   Status replace(std::string_view name, const Value& value);
   Status replace(int field_index, const Value& value);
   // The same with bytes encode_value() made for the field (one value
@@ -184,6 +185,10 @@ class WorkArea {
     return used() && !eof_ && field_index >= 0 && static_cast<size_t>(field_index) < table_.fields().size();
   }
   Status not_replaceable(int field_index) const;
+  // Before a field changes: an index that reads its keys from the table's
+  // bytes of that field takes its own copy of them, so that its order and
+  // the file it saves stay those of the keys it was built on.
+  void keep_index_keys(int field_index);
   // The index just added to indexes_ becomes controlling when none was.
   Status adopt_added();
   void set_eof();
