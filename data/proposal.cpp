@@ -90,11 +90,20 @@ Status create(Runtime& rt, const char* name, const char* key) {
 
 }  // namespace
 
-Status build_entry_indexes(Runtime& rt) {
+Status build_entry_indexes(Runtime& rt, const std::function<Status()>& meanwhile) {
   // Both at once; when either is refused, they are built again one after
   // the other, so that the error alert tells which and offers its choices.
   table::WorkArea& area = rt.tables.area();
-  if (area.used() && area.create_index_pair(kCompiName, kCompiKey, kIndiceName, kIndiceEntryKey).ok()) return {};
+  if (!area.used()) return no_table("DBCREATEINDEX");
+  bool meanwhile_failed = false;
+  auto run_meanwhile = [&] {
+    Status s = meanwhile();
+    meanwhile_failed = !s.ok();
+    return s;
+  };
+  Status pair = area.create_index_pair(kCompiName, kCompiKey, kIndiceName, kIndiceEntryKey, ".",
+                                       meanwhile ? std::function<Status()>(run_meanwhile) : nullptr);
+  if (pair.ok() || meanwhile_failed) return pair;
   Status compi = create(rt, kCompiName, kCompiKey);
   Status indice = create(rt, kIndiceName, kIndiceEntryKey);
   return compi.ok() ? indice : compi;

@@ -2,6 +2,7 @@
 // its retry prompt, the record lock with a timeout, and the working index files each operation rebuilds on opening.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -58,8 +59,11 @@ inline constexpr const char* kIndiceEntryKey = "orcamento+composicao";
 inline constexpr const char* kIndiceReportKey = "orcamento+nordem+composicao";
 
 // Price entry: compi, then indice with the two-field key (indice left open),
-// both built at once.
-Status build_entry_indexes(Runtime& rt);
+// both built at once, while `meanwhile` (when given) runs on this thread: it
+// may replace fields outside both keys. When it fails, its error is
+// returned (nothing reported) and no index is open; when a build fails, both
+// are built again through the default error handler.
+Status build_entry_indexes(Runtime& rt, const std::function<Status()>& meanwhile = {});
 // Report and preview: indice with the three-field key.
 Status build_report_index(Runtime& rt);
 // ORDLISTCLEAR(), ORDLISTADD(name) on the current work area, through the

@@ -141,12 +141,16 @@ void ANEXOD(Runtime& rt) {
     }
     if (!valid) continue;
 
-    // Retry goes on with the rewrite where it stopped: the records already
-    // rewritten hold their bytes, and the batch that could not be written
-    // is written first. Default starts a new cycle.
-    if (!rt.attempt([&] { return rewrite_bdin(area, fields.BDI, fields.BDIN, groups); }).ok()) continue;
-    area.go_top();
-    if (!data::build_entry_indexes(rt).ok()) continue;
+    // The indexes are built while BDIN is rewritten: their keys hold no
+    // rate. Retry goes on with the rewrite where it stopped: the records
+    // already rewritten hold their bytes, and the batch that could not be
+    // written is written first. Default starts a new cycle.
+    Status rewritten;
+    const Status indexed = data::build_entry_indexes(rt, [&] {
+      rewritten = rt.attempt([&] { return rewrite_bdin(area, fields.BDI, fields.BDIN, groups); });
+      return rewritten;
+    });
+    if (!rewritten.ok() || !indexed.ok()) continue;
 
     // The rewrite is made durable once the prompt is on screen; keys typed
     // meanwhile wait in the terminal. A refused commit was reported, and

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <random>
 
 #include "runtime/core/little_endian.h"
@@ -118,6 +119,43 @@ TEST(NtxCodec, RoundTripsKeepEveryEntryInOrderAndBalance) {
         EXPECT_GE(n, m / 2) << "page " << p;
       }
     }
+  }
+}
+
+// Laid out in parts at once, each handing its pages at their offsets, and
+// read from table-like records (two parts of a 29-byte block), the image is
+// the one laid out in order from packed keys.
+TEST(NtxCodec, PartsAndKeyColumnsGiveTheSameImage) {
+  for (uint32_t count : {0u, 1u, 40u, 5006u, 100000u}) {
+    SCOPED_TRACE("count=" + std::to_string(count));
+    std::mt19937 rng(count);
+    const size_t stride = 29;
+    std::vector<char> records(stride * count);
+    for (auto& c : records) c = static_cast<char>('0' + rng() % 10);
+    const KeyColumns columns{records.data(), stride, {{10, 13}, {0, 6}}};
+    std::vector<char> packed(19 * size_t{count});
+    for (uint32_t i = 0; i < count; ++i) columns.copy(i, packed.data() + 19 * size_t{i});
+    std::vector<uint32_t> recnos = sort_keys(columns, count);
+    ASSERT_EQ(recnos, sort_keys(packed.data(), 19, count));
+    for (auto& r : recnos) ++r;
+    std::string expected;
+    ASSERT_TRUE(encode_ntx("COMPOSICAO+ORCAMENTO", 19, 0,
+                           NtxEntries{packed.data(), recnos.data(), count, KeyPlace::kByRecordNumber},
+                           [&](std::string_view pages) {
+                             expected.append(pages);
+                             return true;
+                           }));
+    std::string image(expected.size(), '\x55');
+    std::mutex guard;
+    ASSERT_TRUE(encode_ntx_at("COMPOSICAO+ORCAMENTO", 19, 0,
+                              NtxEntries{nullptr, recnos.data(), count, KeyPlace::kInColumns, &columns}, 4,
+                              [&](uint64_t at, std::string_view pages) {
+                                std::lock_guard lock(guard);
+                                if (at + pages.size() > image.size()) return false;
+                                image.replace(at, pages.size(), pages);
+                                return true;
+                              }));
+    EXPECT_EQ(image, expected);
   }
 }
 

@@ -90,7 +90,7 @@ Status NtxIndex::write(const std::string& path, std::string_view expression, int
 }
 
 Result<NtxIndex> NtxIndex::create(const std::string& path, std::string_view expression, int key_size,
-                                  std::vector<char> keys, const std::string& operation, std::mutex* sort_turn) {
+                                  std::vector<char> keys, const std::string& operation) {
   const size_t k = key_size > 0 ? static_cast<size_t>(key_size) : 1;
   if (keys.size() % k != 0 || keys.size() / k > 0xFFFFFFFFu) {
     Error e;
@@ -105,11 +105,7 @@ Result<NtxIndex> NtxIndex::create(const std::string& path, std::string_view expr
   if (Status s = check_arguments(path, key_size, keys.data(), count, operation); !s) return s.error();
   NtxIndex index;
   // The keys stay where they are, in record order; the entries refer to them.
-  {
-    std::unique_lock<std::mutex> turn;
-    if (sort_turn) turn = std::unique_lock<std::mutex>(*sort_turn);
-    index.recnos_ = ntx::sort_keys(keys.data(), key_size, count);
-  }
+  index.recnos_ = ntx::sort_keys(keys.data(), key_size, count);
   for (auto& r : index.recnos_) ++r;
   auto file =
       write_file(path, expression, key_size,
@@ -124,8 +120,7 @@ Result<NtxIndex> NtxIndex::create(const std::string& path, std::string_view expr
 }
 
 Result<NtxIndex> NtxIndex::create(const std::string& path, std::string_view expression, const DbfTable& table,
-                                  std::vector<ntx::KeyPart> parts, const std::string& operation,
-                                  std::mutex* sort_turn) {
+                                  std::vector<ntx::KeyPart> parts, const std::string& operation) {
   NtxIndex index;
   index.table_ = &table;
   index.parts_ = std::move(parts);
@@ -133,11 +128,7 @@ Result<NtxIndex> NtxIndex::create(const std::string& path, std::string_view expr
   const auto key_size = static_cast<int>(keys.key_size());
   const uint32_t count = table.record_count();
   if (Status s = check_arguments(path, key_size, keys.base, count, operation); !s) return s.error();
-  {
-    std::unique_lock<std::mutex> turn;
-    if (sort_turn) turn = std::unique_lock<std::mutex>(*sort_turn);
-    index.recnos_ = ntx::sort_keys(keys, count);
-  }
+  index.recnos_ = ntx::sort_keys(keys, count);
   for (auto& r : index.recnos_) ++r;
   auto file = write_file(path, expression, key_size,
                          ntx::NtxEntries{nullptr, index.recnos_.data(), count, ntx::KeyPlace::kInColumns, &keys},

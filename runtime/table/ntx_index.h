@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,19 +31,16 @@ class NtxIndex {
   // record i, keys.size() a multiple of key_size), with the same failure
   // guarantees, and returns it held exclusively from before it takes the
   // name, with its entries in memory, keeping `keys`: a build needs no
-  // read-back and re-check of the file it has just written. Builds running
-  // at once that share `sort_turn` sort one at a time (each holds it while
-  // it sorts), so that their sort buffers are never all in memory together.
+  // read-back and re-check of the file it has just written.
   static Result<NtxIndex> create(const std::string& path, std::string_view expression, int key_size,
-                                 std::vector<char> keys, const std::string& operation, std::mutex* sort_turn = nullptr);
+                                 std::vector<char> keys, const std::string& operation);
   // The same for the keys of `table`'s records, made of the record bytes
   // `parts` names (in key order), read where they lie: the index keeps no
   // copy of them and reads the table on each use, so it must not outlive
   // the table, and the key bytes must not change while it is held (see
   // own_keys()).
   static Result<NtxIndex> create(const std::string& path, std::string_view expression, const DbfTable& table,
-                                 std::vector<ntx::KeyPart> parts, const std::string& operation,
-                                 std::mutex* sort_turn = nullptr);
+                                 std::vector<ntx::KeyPart> parts, const std::string& operation);
 
   // Opens `path` exclusively (held until the object is destroyed; a file
   // without write permission is opened read-only), checks it completely (any

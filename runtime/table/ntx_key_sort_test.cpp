@@ -48,6 +48,25 @@ TEST(NtxKeySort, OrdersJoinedFieldKeys) {
   EXPECT_EQ(sort_keys(keys.data(), 19, n), reference(keys, 19, n));
 }
 
+// Keys read from records (two parts of a block, in the key's order), enough
+// of them to be sorted in parts on several threads: the order of the same
+// keys packed.
+TEST(NtxKeySort, OrdersKeysReadFromRecords) {
+  const uint32_t n = 300000;
+  const size_t stride = 31;
+  std::vector<char> records(stride * n);
+  std::mt19937 rng(5);
+  for (uint32_t i = 0; i < n; ++i) {
+    char* r = records.data() + stride * i;
+    const auto c = static_cast<unsigned>(rng() % 3000);
+    std::snprintf(r, stride, "A%05u%04u%02u.%03u.%04u-%u", (i / 1000) % 300, i % 1000, c % 17, c % 211, c, c % 10);
+  }
+  const KeyColumns columns{records.data(), stride, {{10, 13}, {0, 6}}};  // composicao + orcamento
+  std::vector<char> packed(19 * size_t{n});
+  for (uint32_t i = 0; i < n; ++i) columns.copy(i, packed.data() + 19 * size_t{i});
+  EXPECT_EQ(sort_keys(columns, n), reference(packed, 19, n));
+}
+
 // Inputs shaped as tables are: already in key order, in reverse, sorted in
 // blocks (one budget after another), and digit keys too wide for one packed
 // word whose leading part repeats, in runs of every length, so that ties

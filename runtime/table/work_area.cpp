@@ -1,9 +1,9 @@
 #include "runtime/table/work_area.h"
 
+#include <algorithm>
 #include <cstring>
+#include <future>
 #include <limits>
-#include <mutex>
-#include <optional>
 
 #include "runtime/platform/files.h"
 #include "runtime/platform/parallel_scan.h"
@@ -162,18 +162,22 @@ Status WorkArea::appended(uint32_t recno) {
 }
 
 Status WorkArea::append_blank() {
-  if (!used()) return area_error(ErrorKind::Argument, "APPEND", std::string(), "no table in use");
+  if (!used() || building_[0]) return area_error(ErrorKind::Argument, "APPEND", std::string(), not_appendable());
   auto r = table_.append_blank(1);
   if (!r) return r.error();
   return appended(*r);
 }
 
 Result<uint32_t> WorkArea::append(const std::vector<Value>& values) {
-  if (!used()) return area_error(ErrorKind::Argument, "APPEND", std::string(), "no table in use");
+  if (!used() || building_[0]) return area_error(ErrorKind::Argument, "APPEND", std::string(), not_appendable());
   auto r = table_.append(values);
   if (!r) return r;
   if (Status s = appended(*r); !s) return s.error();
   return r;
+}
+
+std::string WorkArea::not_appendable() const {
+  return used() ? "the table is being indexed" : "no table in use";
 }
 
 bool WorkArea::visible(uint32_t recno) const {
@@ -373,17 +377,20 @@ Status WorkArea::replace(std::string_view name, const Value& value) {
 Status WorkArea::not_replaceable(int field_index) const {
   if (!used() || field_index < 0 || static_cast<size_t>(field_index) >= table_.fields().size())
     return area_error(ErrorKind::Argument, "REPLACE", used() ? table_.path() : std::string(), "no such field");
+  if (being_indexed(field_index))
+    return area_error(ErrorKind::Argument, "REPLACE", table_.path(),
+                      "field " + table_.fields()[static_cast<size_t>(field_index)].name + " is being indexed");
   return area_error(ErrorKind::Argument, "REPLACE", table_.path(), "no current record (end of file)");
 }
 
 Status WorkArea::replace(int field_index, const Value& value) {
-  if (!replaceable(field_index)) return not_replaceable(field_index);
+  if (!replaceable(field_index) || being_indexed(field_index)) return not_replaceable(field_index);
   keep_index_keys(field_index);
   return table_.put(recno_, field_index, value);
 }
 
 Status WorkArea::replace_encoded(int field_index, std::string_view bytes) {
-  if (!replaceable(field_index)) return not_replaceable(field_index);
+  if (!replaceable(field_index) || being_indexed(field_index)) return not_replaceable(field_index);
   keep_index_keys(field_index);
   return table_.put_encoded(recno_, field_index, bytes);
 }
@@ -414,7 +421,7 @@ Result<WorkArea::IndexTarget> WorkArea::index_target(std::string_view name, std:
   return IndexTarget{std::move(*key), platform::resolve(file, dir), std::string(expression)};
 }
 
-Result<NtxIndex> WorkArea::build_index(const IndexTarget& target, std::mutex* sort_turn) const {
+Result<NtxIndex> WorkArea::build_index(const IndexTarget& target) const {
   // The key's fields as byte ranges of a record, neighbours joined
   // (ORCAMENTO, NORDEM and COMPOSICAO lie side by side, in that order).
   std::vector<ntx::KeyPart> parts;
@@ -428,7 +435,7 @@ Result<NtxIndex> WorkArea::build_index(const IndexTarget& target, std::mutex* so
   }
   // The keys are read from the table where they lie, and the new index
   // comes back open with its entries: no copy of the keys, no read-back.
-  auto idx = NtxIndex::create(target.path, target.expression, table_, std::move(parts), "DBCREATEINDEX", sort_turn);
+  auto idx = NtxIndex::create(target.path, target.expression, table_, std::move(parts), "DBCREATEINDEX");
   if (!idx) {
     Error e = idx.error();
     e.can_default = true;  // going on leaves the area in record order
@@ -456,23 +463,39 @@ Status WorkArea::create_index(std::string_view name, std::string_view expression
 }
 
 Status WorkArea::create_index_pair(std::string_view first, std::string_view first_expression, std::string_view second,
-                                   std::string_view second_expression, const std::string& dir) {
+                                   std::string_view second_expression, const std::string& dir,
+                                   const std::function<Status()>& meanwhile) {
   auto a = index_target(first, first_expression, dir);
   if (!a) return a.error();
   auto b = index_target(second, second_expression, dir);
   if (!b) return b.error();
   order_list_clear();
   std::erase_if(closed_, [&](const auto& idx) { return idx->is_file(a->path) || idx->is_file(b->path); });
-  // The sorts take turns: their buffers together would raise the peak
-  // memory; the key copies and the file writes overlap.
-  std::mutex sort_turn;
-  std::optional<Result<NtxIndex>> built[2];
-  platform::run_parts(2, [&](unsigned i) { built[i] = build_index(i == 0 ? *a : *b, &sort_turn); });
-  if (!*built[0]) return built[0]->error();
-  if (!*built[1]) return built[1]->error();
-  adopt_created(std::move(**built[0]));
-  adopt_created(std::move(**built[1]));  // closes the first, as its own creation would
+  // Both builds at once, each on a thread of its own (when none can be had,
+  // here and first), while this thread runs `meanwhile`, which may replace
+  // only fields outside both keys.
+  std::future<Result<NtxIndex>> later_a = platform::start_job([this, &a] { return build_index(*a); });
+  std::future<Result<NtxIndex>> later_b = platform::start_job([this, &b] { return build_index(*b); });
+  Status done;
+  if (meanwhile) {
+    building_ = {&a->key, &b->key};
+    done = meanwhile();
+    building_ = {};
+  }
+  Result<NtxIndex> built_a = later_a.get();
+  Result<NtxIndex> built_b = later_b.get();
+  if (!done) return done;
+  if (!built_a) return built_a.error();
+  if (!built_b) return built_b.error();
+  adopt_created(std::move(*built_a));
+  adopt_created(std::move(*built_b));  // closes the first, as its own creation would
   return {};
+}
+
+bool WorkArea::being_indexed(int field_index) const {
+  for (const KeyExpression* key : building_)
+    if (key && std::find(key->fields.begin(), key->fields.end(), field_index) != key->fields.end()) return true;
+  return false;
 }
 
 Status WorkArea::order_list_add(std::string_view name, const std::string& dir) {

@@ -3,10 +3,10 @@
 // soft seek and the record lock.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -114,12 +114,18 @@ class WorkArea {
   // index, and goes to its first visible record.
   Status create_index(std::string_view name, std::string_view expression, const std::string& dir = ".");
   // create_index(first) then create_index(second), both indexes built at
-  // once (keys, sort and file): afterwards the second is the only open index
-  // and the first is closed, as its own creation would leave them. On an
-  // error neither is open (files of the other may have been written) and the
-  // first index's error comes first.
+  // once (keys, sort and file), each on a thread of its own: afterwards the
+  // second is the only open index and the first is closed, as its own
+  // creation would leave them. `meanwhile`, when given, runs on the calling
+  // thread while they are built: it may move the pointer, read, and replace
+  // fields outside both keys (a key field is refused with Argument, as is
+  // an append). When it fails, its error is returned and neither index is
+  // open (both files were written). On an error neither is open (files of
+  // the other may have been written) and the first index's error comes
+  // first.
   Status create_index_pair(std::string_view first, std::string_view first_expression, std::string_view second,
-                           std::string_view second_expression, const std::string& dir = ".");
+                           std::string_view second_expression, const std::string& dir = ".",
+                           const std::function<Status()>& meanwhile = {});
   // ORDLISTCLEAR: closes every index of the area (files stay on disk); the
   // order becomes record order; the pointer stays. The closed indexes are
   // kept, with their files still held exclusively, until the table closes.
@@ -176,7 +182,7 @@ class WorkArea {
   Result<IndexTarget> index_target(std::string_view name, std::string_view expression, const std::string& dir) const;
   // The index of every record under the target's key, its file written; the
   // area is left as it is, so that builds may run at once.
-  Result<NtxIndex> build_index(const IndexTarget& target, std::mutex* sort_turn = nullptr) const;
+  Result<NtxIndex> build_index(const IndexTarget& target) const;
   // Makes a built index the only open and controlling one, on its first
   // visible record; the others are closed.
   void adopt_created(NtxIndex index);
@@ -185,6 +191,9 @@ class WorkArea {
     return used() && !eof_ && field_index >= 0 && static_cast<size_t>(field_index) < table_.fields().size();
   }
   Status not_replaceable(int field_index) const;
+  // A field of a key create_index_pair is building.
+  bool being_indexed(int field_index) const;
+  std::string not_appendable() const;
   // Before a field changes: an index that reads its keys from the table's
   // bytes of that field takes its own copy of them, so that its order and
   // the file it saves stay those of the keys it was built on.
@@ -224,6 +233,8 @@ class WorkArea {
   bool neterr_ = false;
   uint32_t locked_ = 0;
   std::function<bool(uint32_t)> lock_holder_;
+  // The keys create_index_pair is building while its `meanwhile` runs.
+  std::array<const KeyExpression*, 2> building_{};
 };
 
 }  // namespace lb::table

@@ -253,6 +253,63 @@ TEST_F(WorkAreaTest, APairOfIndexesBuiltAtOnce) {
   EXPECT_NE(bad.error().message().find("nada"), std::string::npos) << bad.error().message();
 }
 
+// Work done while a pair is built: fields outside both keys may be
+// replaced, a key field and an append are refused; the indexes are those of
+// the keys as they were. Work that fails leaves neither index open.
+TEST_F(WorkAreaTest, WorkWhileAPairIsBuilt) {
+  ASSERT_TRUE(area_.use("DA12305.DBF", dir_.path()));
+  const int bdin = area_.field_pos("bdin") - 1, composicao = area_.field_pos("composicao") - 1;
+  auto meanwhile = [&]() -> Status {
+    for (area_.go_top(); !area_.eof(); area_.skip(1))
+      if (Status s = area_.replace(bdin, Number{20, 6, 2}); !s) return s;
+    area_.go_top();
+    Status key = area_.replace(composicao, std::string("00.000.0000-0"));
+    EXPECT_FALSE(key);
+    if (!key) {
+      EXPECT_NE(key.error().message().find("being indexed"), std::string::npos) << key.error().message();
+    }
+    EXPECT_FALSE(area_.append_blank());
+    return {};
+  };
+  ASSERT_TRUE(area_.create_index_pair("compi", "composicao+orcamento", "indice", "orcamento+composicao", dir_.path(),
+                                      meanwhile));
+  EXPECT_EQ(walk(), (Recnos{1, 3, 2, 4}));
+  for (uint32_t r = 1; r <= 4; ++r) EXPECT_EQ(area_.table().field_bytes(r, bdin), " 20.00") << r;
+  EXPECT_EQ(area_.lastrec(), 6u);
+  // Afterwards the key fields may change again.
+  area_.go_to(1);
+  EXPECT_TRUE(area_.replace(composicao, std::string("01.001.0001-0")));
+
+  auto fails = [] { return Status(make_error(ErrorKind::Write, "REPLACE", "x", "disk full", Allowed::RetryOrDefault)); };
+  Status failed =
+      area_.create_index_pair("compi", "composicao+orcamento", "indice", "orcamento+composicao", dir_.path(), fails);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().kind, ErrorKind::Write);
+  EXPECT_EQ(area_.index_count(), 0u);
+  EXPECT_EQ(area_.controlling(), nullptr);
+}
+
+// A key field replaced under an index built from the table (which reads
+// its keys there): the index keeps the keys it was built on, so its order
+// stays sound and the file it saves after an append walks in key order.
+TEST_F(WorkAreaTest, AKeyFieldReplacedUnderAnIndexBuiltFromTheTable) {
+  ASSERT_TRUE(area_.use("DA12305.DBF", dir_.path()));
+  ASSERT_TRUE(area_.create_index("compi", "composicao+orcamento", dir_.path()));
+  const int composicao = area_.field_pos("composicao") - 1;
+  area_.go_to(2);  // 02.010.0005-1, last in key order
+  ASSERT_TRUE(area_.replace(composicao, std::string("00.000.0000-0")));
+  EXPECT_EQ(from_top(), (Recnos{1, 3, 4, 2}));
+  EXPECT_TRUE(area_.seek("02.010"));
+  EXPECT_EQ(area_.recno(), 2u);
+  ASSERT_TRUE(area_.append({std::string("0003"), std::string("001"), std::string("01.001.0001-0")}));
+  EXPECT_EQ(from_top(), (Recnos{1, 3, 4, 7, 2}));
+  ASSERT_TRUE(area_.close());
+  auto saved = NtxIndex::open(dir_.file("compi.ntx"), "test");
+  ASSERT_TRUE(saved) << saved.error().message();
+  ASSERT_EQ(saved->size(), 7u);
+  for (size_t i = 1; i < saved->size(); ++i) EXPECT_LE(saved->key(i - 1), saved->key(i)) << i;
+}
+
 // An index closed by ORDLISTCLEAR stays held and is taken back without
 // reading its file; a file replaced meanwhile (another inode) is read anew.
 TEST_F(WorkAreaTest, ClosedIndexesStayHeldAndAreTakenBack) {
