@@ -163,8 +163,9 @@ void BM_PropagateFiftyLines(benchmark::State& state) {
 }
 
 // The whole step behind Enter on the last equivalence: every line's BDIN
-// rewritten (after the previous step's commit, as in the program), then both
-// index builds; range(0) 1 builds the indexes first.
+// rewritten (after the previous step's commit, as in the program) while both
+// indexes are built, as the program does; range(0) 1 builds the indexes
+// first and rewrites after, one after the other.
 void BM_RewriteThenIndexes(benchmark::State& state) {
   Entry e;
   if (!e.open(state)) return;
@@ -173,9 +174,13 @@ void BM_RewriteThenIndexes(benchmark::State& state) {
   for (auto _ : state) {
     offer = offer == 10 ? 12 : 10;
     for (auto& group : g) group.equivalent.value = offer;
-    if (state.range(0) == 1 && !lb::data::build_entry_indexes(e.rt).ok()) state.SkipWithError("index build failed");
-    if (!lb::entry::rewrite_bdin(e.rt.tables.area(), e.bdi, e.bdin, g).ok()) state.SkipWithError("rewrite failed");
-    if (state.range(0) == 0 && !lb::data::build_entry_indexes(e.rt).ok()) state.SkipWithError("index build failed");
+    auto rewrite = [&] { return lb::entry::rewrite_bdin(e.rt.tables.area(), e.bdi, e.bdin, g); };
+    if (state.range(0) == 0) {
+      if (!lb::data::build_entry_indexes(e.rt, rewrite).ok()) state.SkipWithError("rewrite or index build failed");
+    } else {
+      if (!lb::data::build_entry_indexes(e.rt).ok()) state.SkipWithError("index build failed");
+      if (!rewrite().ok()) state.SkipWithError("rewrite failed");
+    }
     state.PauseTiming();
     if (!lb::data::commit_table(e.rt).ok()) state.SkipWithError("commit failed");
     state.ResumeTiming();

@@ -12,7 +12,7 @@ namespace lb::table {
 
 // Parts worth running at once for `items` items, `per_part` at least each.
 inline unsigned index_parts(size_t items, size_t per_part) {
-  constexpr unsigned kMaxParts = 4;
+  constexpr unsigned kMaxParts = 8;
   const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxParts);
   return static_cast<unsigned>(std::clamp<size_t>(items / per_part, 1, cores));
 }
