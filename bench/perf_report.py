@@ -140,21 +140,22 @@ def step_floor(results, size, rates, reads, writes, keys):
         scenario, _, name = what.partition(":")
         return sum(n for file, n in files_of(results, scenario, size).items() if fnmatch.fnmatchcase(file, name))
 
-    seconds, read_bytes, written = 0.0, 0, 0
-    for what in reads:
-        n = size_of(what)
-        rate = rate_for(rates, "read", n)
-        if not n or not rate:
-            return None
-        seconds += n / rate
-        read_bytes += n
-    for what in writes:
-        n = size_of(what)
-        rate = rate_for(rates, "write", n)
-        if not n or not rate:
-            return None
-        seconds += n / rate
-        written += n
+    def at_rate(kind, names):
+        """(seconds, bytes) of the files `names` read or written at the measured rate; None when unmeasured."""
+        seconds, total = 0.0, 0
+        for what in names:
+            n = size_of(what)
+            rate = rate_for(rates, kind, n)
+            if not n or not rate:
+                return None
+            seconds += n / rate
+            total += n
+        return seconds, total
+
+    reading, writing = at_rate("read", reads), at_rate("write", writes)
+    if reading is None or writing is None:
+        return None
+    seconds, read_bytes, written = reading[0] + writing[0], reading[1], writing[1]
     if keys:
         sort = rates.get(("sort", size))
         if sort is None:

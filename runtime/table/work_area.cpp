@@ -478,9 +478,12 @@ Status WorkArea::create_index_pair(std::string_view first, std::string_view firs
   std::future<Result<NtxIndex>> later_b = platform::start_job([this, &b] { return build_index(*b); });
   Status done;
   if (meanwhile) {
+    struct Building {  // the keys are named only while `meanwhile` runs, however it ends
+      std::array<const KeyExpression*, 2>& keys;
+      ~Building() { keys = {}; }
+    } building{building_};
     building_ = {&a->key, &b->key};
     done = meanwhile();
-    building_ = {};
   }
   Result<NtxIndex> built_a = later_a.get();
   Result<NtxIndex> built_b = later_b.get();
