@@ -276,7 +276,8 @@ def main():
 
     w("## Peak memory of the real program\n")
     w("Peak resident set of the whole run (`bench/peak_rss.py`, getrusage of the finished program), "
-      "against the size of the proposal table.\n")
+      "against the size of the proposal table. The figure is the larger of the program's own peak and that of the "
+      "wrapper's copy of itself before it starts the program (some 14 MiB of Python): the small tables show the latter.\n")
     w("| Run | " + " | ".join(human(s) + " lines" for s in sizes) + " | Goal at 1 million lines |")
     w("|---|" + "---|" * len(sizes) + "---|")
     table_bytes = {s: int(read(f"{results}/table-{s}.bytes", "0") or 0) for s in sizes}

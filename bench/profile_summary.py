@@ -1,15 +1,11 @@
 #!/usr/bin/env python3
 """Where a profiled run spends its time: the top symbols of `perf report`
 (cpu-clock samples of the named program's own threads, kernel work done on
-their behalf included), each with its share, as one line.
+their behalf included), each with its share of those samples, as one line.
 
 usage: profile_summary.py PERF_DATA COMM [TOP]"""
 import re, subprocess, sys
 
-data, comm = sys.argv[1], sys.argv[2]
-top = int(sys.argv[3]) if len(sys.argv) > 3 else 6
-out = subprocess.run(["perf", "report", "-i", data, "--comms", comm, "--no-children", "--percentage", "relative", "--sort", "sym",
-                      "--stdio", "-g", "none"], capture_output=True, text=True).stdout
 # Kernel routines by what they do for the program.
 KERNEL = {
     "clear_page_erms": "zeroing fresh memory",
@@ -18,15 +14,53 @@ KERNEL = {
     "copy_page_to_iter": "copying out of the page cache",
     "copy_folio_from_iter_atomic": "copying into the page cache",
     "copy_mc_enhanced_fast_string": "copying out of the page cache",
+    "rwsem_spin_on_owner": "threads waiting for the file's lock",
 }
-shares = []
-for line in out.splitlines():
-    m = re.match(r"\s*([\d.]+)%\s+\[([.k])\]\s+(.+?)\s*$", line)
-    if m:
-        symbol = re.sub(r"\(anonymous namespace\)::", "", m.group(3))
-        symbol = re.sub(r"\[abi:cxx11\]", "", symbol)
-        symbol = re.sub(r"^lb::", "", symbol)
+
+
+def without_brackets(text, opening, closing):
+    """text with every balanced opening...closing group taken out."""
+    out, depth = [], 0
+    for c in text:
+        if c == opening:
+            depth += 1
+        elif c == closing and depth:
+            depth -= 1
+        elif not depth:
+            out.append(c)
+    return "".join(out)
+
+
+def short_name(symbol):
+    """A C++ symbol as a reader wants it: no namespaces of ours, templates, argument lists or lambdas."""
+    part = re.search(r"run_parts<(.*?)::\{lambda", symbol)
+    if symbol.startswith("std::thread::_State_impl") and part:
+        return short_name(part.group(1)) + " (a part on its own thread)"
+    symbol = re.sub(r"::\{lambda\(.*?\)#\d+\}", "", symbol)
+    symbol = without_brackets(without_brackets(symbol, "<", ">"), "(", ")")
+    symbol = symbol.replace("::operator", "").replace("[abi:cxx11]", "")
+    symbol = re.sub(r"\banonymous namespace::", "", symbol)
+    return re.sub(r"^lb::(table::)?", "", symbol)
+
+
+def summary(report, top):
+    shares = []
+    for line in report.splitlines():
+        m = re.match(r"\s*([\d.]+)%\s+\[([.k])\]\s+(.+?)\s*$", line)
+        if not m:
+            continue
+        symbol = m.group(3).replace("(anonymous namespace)::", "")
         if m.group(2) == "k":
             symbol = f"kernel {symbol}" + (f" ({KERNEL[symbol]})" if symbol in KERNEL else "")
+        else:
+            symbol = short_name(symbol)
         shares.append((float(m.group(1)), symbol))
-print("; ".join(f"{s:.0f}% {name}" for s, name in shares[:top]))
+    return "; ".join(f"{s:.0f}% {name}" for s, name in shares[:top])
+
+
+if __name__ == "__main__":
+    data, comm = sys.argv[1], sys.argv[2]
+    top = int(sys.argv[3]) if len(sys.argv) > 3 else 6
+    out = subprocess.run(["perf", "report", "-i", data, "--comms", comm, "--no-children", "--percentage", "relative",
+                          "--sort", "sym", "--stdio", "-g", "none"], capture_output=True, text=True).stdout
+    print(summary(out, top))
