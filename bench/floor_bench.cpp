@@ -67,7 +67,8 @@ void BM_PageCacheRead(benchmark::State& state) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   for (auto _ : state) {
     size_t at = 0;
-    for (ssize_t r; (r = ::pread(fd, block.data(), block.size(), static_cast<off_t>(at))) > 0;) at += static_cast<size_t>(r);
+    for (ssize_t r; (r = ::pread(fd, block.data(), block.size(), static_cast<off_t>(at))) > 0;)
+      at += static_cast<size_t>(r);
     if (at != bytes) state.SkipWithError("short read");
   }
   ::close(fd);

@@ -8,10 +8,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <mutex>
 #include <random>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace lb::platform {
@@ -22,14 +25,22 @@ struct PendingFault {
   int count = 0;
   int skip = 0;
   size_t written = 0;
+  std::thread::id thread;  // the one thread it is for; none: any
 };
 PendingFault g_faults[3];
+// Faults are set and taken under the lock (writes run on several threads);
+// `g_armed` lets the calls that find none pass without it.
+std::mutex g_fault_lock;
+std::atomic<bool> g_armed{false};
 
 // The injected error for the next call of this kind, or 0; `written`: how
 // many bytes the failing write writes first.
 int injected(FileFault fault, size_t* written = nullptr) {
+  if (!g_armed.load(std::memory_order_acquire)) return 0;
+  std::lock_guard lock(g_fault_lock);
   PendingFault& f = g_faults[static_cast<int>(fault)];
   if (f.count <= 0) return 0;
+  if (f.thread != std::thread::id() && f.thread != std::this_thread::get_id()) return 0;
   if (f.skip > 0) {
     --f.skip;
     return 0;
@@ -255,12 +266,17 @@ Result<ExclusiveFile> replace_held_file(const std::string& path, const FileWrite
   return fresh;
 }
 
-void inject_file_fault(FileFault fault, int err, int count, int skip, size_t written) {
-  g_faults[static_cast<int>(fault)] = PendingFault{err, count, skip, written};
+void inject_file_fault(FileFault fault, int err, int count, int skip, size_t written, FaultThread thread) {
+  std::lock_guard lock(g_fault_lock);
+  g_faults[static_cast<int>(fault)] = PendingFault{
+      err, count, skip, written, thread == FaultThread::This ? std::this_thread::get_id() : std::thread::id()};
+  g_armed = true;
 }
 
 void clear_file_faults() {
+  std::lock_guard lock(g_fault_lock);
   for (auto& f : g_faults) f = PendingFault{};
+  g_armed = false;
 }
 
 }  // namespace lb::platform

@@ -51,9 +51,13 @@ Result<ExclusiveFile> replace_held_file(const std::string& path, const FileWrite
 // For tests: makes write_whole / write_whole_at (Write), sync_file (Sync)
 // or the creation of replace_file's temporary file (Create) fail with `err`,
 // `count` times, after `skip` calls that succeed; a failing write writes its
-// first `written` bytes first (a write cut short).
+// first `written` bytes first (a write cut short). With FaultThread::This
+// only the calls of the thread that injects the fault count (other threads,
+// an index build's, write meanwhile).
 enum class FileFault { Write, Sync, Create };
-void inject_file_fault(FileFault fault, int err, int count = 1, int skip = 0, size_t written = 0);
+enum class FaultThread { Any, This };
+void inject_file_fault(FileFault fault, int err, int count = 1, int skip = 0, size_t written = 0,
+                       FaultThread thread = FaultThread::Any);
 void clear_file_faults();
 
 }  // namespace lb::platform

@@ -54,7 +54,9 @@ std::vector<uint32_t> level_counts(size_t entries, uint32_t m) {
 class Pages {
  public:
   Pages(const PageWriter& write, std::atomic<bool>& stopped, size_t first_page, size_t pages)
-      : write_(write), stopped_(stopped), next_(first_page),
+      : write_(write),
+        stopped_(stopped),
+        next_(first_page),
         buffer_(std::min(kBatch, std::max<size_t>(pages, 1)) * kPageSize) {}
   ~Pages() { flush(); }
   char* add() {
@@ -86,8 +88,8 @@ int max_items_for(int key_size) {
   return m - (m % 2);
 }
 
-Status encode_ntx_at(std::string_view expression, int key_size, int decimals, const NtxEntries& entries,
-                     unsigned parts, const PageWriter& write) {
+Status encode_ntx_at(std::string_view expression, int key_size, int decimals, const NtxEntries& entries, unsigned parts,
+                     const PageWriter& write) {
   if (key_size < 1 || key_size > kMaxKeySize)
     return argument("key size " + std::to_string(key_size) + " is outside 1..256");
   if (decimals < 0 || decimals > key_size)

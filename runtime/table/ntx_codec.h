@@ -99,8 +99,8 @@ using PageWriter = std::function<bool(uint64_t offset, std::string_view pages)>;
 
 // encode_ntx with the leaves laid out in `parts` parts at once (1: all on
 // the calling thread, in file order), each handing its pages to `write`.
-Status encode_ntx_at(std::string_view expression, int key_size, int decimals, const NtxEntries& entries,
-                     unsigned parts, const PageWriter& write);
+Status encode_ntx_at(std::string_view expression, int key_size, int decimals, const NtxEntries& entries, unsigned parts,
+                     const PageWriter& write);
 
 // The same as one image: `count` entries, entry i being the key_size bytes at
 // keys + i * key_size with record number recnos[i].

@@ -130,9 +130,9 @@ Result<NtxIndex> NtxIndex::create(const std::string& path, std::string_view expr
   if (Status s = check_arguments(path, key_size, keys.base, count, operation); !s) return s.error();
   index.recnos_ = ntx::sort_keys(keys, count);
   for (auto& r : index.recnos_) ++r;
-  auto file = write_file(path, expression, key_size,
-                         ntx::NtxEntries{nullptr, index.recnos_.data(), count, ntx::KeyPlace::kInColumns, &keys},
-                         operation);
+  auto file =
+      write_file(path, expression, key_size,
+                 ntx::NtxEntries{nullptr, index.recnos_.data(), count, ntx::KeyPlace::kInColumns, &keys}, operation);
   if (!file) return file.error();
   index.file_ = std::move(*file);
   index.expression_ = std::string(expression);
@@ -257,17 +257,16 @@ Status NtxIndex::save(const std::string& operation) {
   uint64_t at = 0;
   int write_error = 0;
   const ntx::KeyColumns columns = record_keys();
-  Status encoded =
-      ntx::encode_ntx(expression_, key_size_, 0,
-                      table_ ? ntx::NtxEntries{nullptr, recnos_.data(), size(), ntx::KeyPlace::kInColumns, &columns}
-                             : ntx::NtxEntries{keys_.data(), recnos_.data(), size(),
-                                               keys_by_record_ ? ntx::KeyPlace::kByRecordNumber
-                                                               : ntx::KeyPlace::kInEntryOrder},
-                      [&](std::string_view pages) {
-                        write_error = platform::write_whole_at(fd, pages, at);
-                        at += pages.size();
-                        return write_error == 0;
-                      });
+  Status encoded = ntx::encode_ntx(
+      expression_, key_size_, 0,
+      table_ ? ntx::NtxEntries{nullptr, recnos_.data(), size(), ntx::KeyPlace::kInColumns, &columns}
+             : ntx::NtxEntries{keys_.data(), recnos_.data(), size(),
+                               keys_by_record_ ? ntx::KeyPlace::kByRecordNumber : ntx::KeyPlace::kInEntryOrder},
+      [&](std::string_view pages) {
+        write_error = platform::write_whole_at(fd, pages, at);
+        at += pages.size();
+        return write_error == 0;
+      });
   if (write_error) return make_os_error(ErrorKind::Write, operation, path(), "write", write_error);
   if (!encoded) return encoded;
   if (int err = platform::sync_file(fd)) return make_os_error(ErrorKind::Write, operation, path(), "sync", err);

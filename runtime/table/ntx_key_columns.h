@@ -22,7 +22,9 @@ struct KeyColumns {
   std::vector<KeyPart> parts;  // in key order, neighbours that touch joined into one
 
   // Keys packed one after another, key_size bytes each.
-  static KeyColumns packed(const char* keys, size_t key_size) { return {keys, key_size, {{0, static_cast<uint32_t>(key_size)}}}; }
+  static KeyColumns packed(const char* keys, size_t key_size) {
+    return {keys, key_size, {{0, static_cast<uint32_t>(key_size)}}};
+  }
 
   size_t key_size() const {
     size_t n = 0;

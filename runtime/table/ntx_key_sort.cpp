@@ -1,13 +1,13 @@
 #include "runtime/table/ntx_key_sort.h"
 
-#include "runtime/table/index_threads.h"
-
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <utility>
+
+#include "runtime/table/index_threads.h"
 
 namespace lb::table::ntx {
 namespace {
@@ -333,7 +333,8 @@ class BucketSorter {
       if (end[d] >= uint64_t{count_} * g / parts) group[g++] = d + 1;
     run_parts(parts, [&](unsigned p) {
       size_t largest = 0;
-      for (size_t d = group[p]; d < group[p + 1]; ++d) largest = std::max<size_t>(largest, end[d] - (d ? end[d - 1] : 0));
+      for (size_t d = group[p]; d < group[p + 1]; ++d)
+        largest = std::max<size_t>(largest, end[d] - (d ? end[d - 1] : 0));
       std::vector<uint64_t> items(largest), tmp(largest);
       RunSorter runs(packer_);
       for (size_t d = group[p]; d < group[p + 1]; ++d) {

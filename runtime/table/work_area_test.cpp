@@ -280,7 +280,9 @@ TEST_F(WorkAreaTest, WorkWhileAPairIsBuilt) {
   area_.go_to(1);
   EXPECT_TRUE(area_.replace(composicao, std::string("01.001.0001-0")));
 
-  auto fails = [] { return Status(make_error(ErrorKind::Write, "REPLACE", "x", "disk full", Allowed::RetryOrDefault)); };
+  auto fails = [] {
+    return Status(make_error(ErrorKind::Write, "REPLACE", "x", "disk full", Allowed::RetryOrDefault));
+  };
   Status failed =
       area_.create_index_pair("compi", "composicao+orcamento", "indice", "orcamento+composicao", dir_.path(), fails);
   ASSERT_FALSE(failed);

@@ -349,8 +349,9 @@ TEST(PriceEntryBdi, RetryAfterAFailedRewriteWriteWritesAgain) {
     return ErrorAction::Retry;
   };
   constexpr int kFillDisk = -1;
+  // The disk fills for the rewrite, on this thread; the index builds write on threads of their own meanwhile.
   h.rt().keyboard.set_hot_key(kFillDisk, [](const keys::HotKeyContext&) {
-    platform::inject_file_fault(platform::FileFault::Write, ENOSPC, 1, 0);
+    platform::inject_file_fault(platform::FileFault::Write, ENOSPC, 1, 0, 0, platform::FaultThread::This);
   });
   h.open("A12305");
   h.key(kFillDisk);
