@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "runtime/core/little_endian.h"
-#include "runtime/table/index_threads.h"
+#include "runtime/platform/parallel_scan.h"
 
 namespace lb::table::ntx {
 namespace {
@@ -186,7 +186,7 @@ Status encode_ntx_at(std::string_view expression, int key_size, int decimals, co
     }
   };
   if (parts > 1)
-    run_parts(parts, leaf_part);
+    platform::run_parts(parts, leaf_part);
   else
     leaf_part(0);
   // Branches: page j of a level takes counts[j] separators of the level below

@@ -10,8 +10,8 @@
 #include <cstring>
 
 #include "runtime/platform/file_writes.h"
+#include "runtime/platform/parallel_scan.h"
 #include "runtime/table/dbf_table.h"
-#include "runtime/table/index_threads.h"
 #include "runtime/table/ntx_codec.h"
 #include "runtime/table/ntx_key_sort.h"
 
@@ -44,7 +44,7 @@ Result<platform::ExclusiveFile> write_file(const std::string& path, std::string_
         // while the rest is encoded, so that the final sync has little left.
         constexpr uint64_t kWritebackEvery = uint64_t{4} << 20;
         std::atomic<uint64_t> unhinted{0};
-        const unsigned parts = index_parts(entries.count, kEntriesPerPart);
+        const unsigned parts = platform::parts_for(entries.count, kEntriesPerPart, ntx::kBuildThreads);
         Status encoded =
             ntx::encode_ntx_at(expression, key_size, 0, entries, parts, [&](uint64_t at, std::string_view pages) {
               if (int err = platform::write_whole_at(fd, pages, at)) {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <utility>
 
-#include "runtime/table/index_threads.h"
+#include "runtime/platform/parallel_scan.h"
 
 namespace lb::table::ntx {
 namespace {
@@ -288,14 +288,14 @@ class BucketSorter {
     const int top = std::min(kTopBits, total);
     shift_ = total - top;
     const size_t buckets = size_t{1} << top;
-    const unsigned parts = index_parts(count_, kRecordsPerPart);
+    const unsigned parts = platform::parts_for(count_, kRecordsPerPart, kBuildThreads);
     auto first = [&](unsigned p) { return static_cast<uint32_t>(uint64_t{count_} * p / parts); };
 
     // Each part's records: their top bits, counted by bucket.
     std::unique_ptr<uint16_t[]> digit(new uint16_t[count_]);
     std::vector<uint32_t> at(parts * buckets, 0);
     std::vector<char> part_in_order(parts, 1);
-    run_parts(parts, [&](unsigned p) {
+    platform::run_parts(parts, [&](unsigned p) {
       uint32_t* counts = at.data() + p * buckets;
       uint64_t last = 0;
       for (uint32_t i = first(p); i < first(p + 1); ++i) {
@@ -321,7 +321,7 @@ class BucketSorter {
       for (unsigned p = 0; p < parts; ++p) sum += std::exchange(at[p * buckets + d], sum);
       end[d] = sum;
     }
-    run_parts(parts, [&](unsigned p) {
+    platform::run_parts(parts, [&](unsigned p) {
       uint32_t* next = at.data() + p * buckets;
       for (uint32_t i = first(p); i < first(p + 1); ++i) order[next[digit[i]]++] = i;
     });
@@ -331,7 +331,7 @@ class BucketSorter {
     group[0] = 0;
     for (size_t d = 0, g = 1; d < buckets && g < parts; ++d)
       if (end[d] >= uint64_t{count_} * g / parts) group[g++] = d + 1;
-    run_parts(parts, [&](unsigned p) {
+    platform::run_parts(parts, [&](unsigned p) {
       size_t largest = 0;
       for (size_t d = group[p]; d < group[p + 1]; ++d)
         largest = std::max<size_t>(largest, end[d] - (d ? end[d - 1] : 0));

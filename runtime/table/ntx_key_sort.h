@@ -9,6 +9,10 @@
 
 namespace lb::table::ntx {
 
+// The most threads an index build's stages (the sort, the page layout) run
+// on at once.
+inline constexpr unsigned kBuildThreads = 8;
+
 // The positions 0 .. count-1 of the items of `keys` ordered by key bytes,
 // equal keys by position. The keys are read in place: a table's records
 // are sorted without a copy of their keys.

@@ -138,8 +138,10 @@ TEST_F(ResourceLimits, OutOfMemoryInPriceEntryIsToldAndTheRewriteKept) {
   if (!testing::can_run_journeys()) GTEST_SKIP() << "tmux or the program is missing";
   testing::ScratchDir dir;
   dir.write("DP00050.DBF", source_->read("DP00050.DBF"));
-  // Enough to open the table and rewrite it, not to build its indexes.
-  Journey j(kXterm, dir.path(), "", "", "ulimit -v 50000 && ");
+  // Enough to open the table and rewrite it, not to build its indexes as
+  // well, nor to give their builds a thread's stack: they run on the
+  // program's own thread, and run out of memory there.
+  Journey j(kXterm, dir.path(), "", "", "ulimit -v 39000 && ");
   ASSERT_TRUE(j.wait_for("ENTRADA DE PRECO NO ORCAMENTO")) << j.dump();
   ASSERT_TRUE(enter_equivalents(j)) << j.dump();
   ASSERT_TRUE(j.wait_for("Memoria insuficiente", 20)) << j.dump();
