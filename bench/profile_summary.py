@@ -31,11 +31,35 @@ def without_brackets(text, opening, closing):
     return "".join(out)
 
 
+def strip_trailing(text, opening, closing):
+    """text without the balanced opening...closing group it ends with, if any."""
+    if not text.endswith(closing):
+        return text
+    depth = 0
+    for i in range(len(text) - 1, -1, -1):
+        depth += {closing: 1, opening: -1}.get(text[i], 0)
+        if depth == 0:
+            return text[:i]
+    return text
+
+
+def enclosing_function(symbol):
+    """The function of ours whose lambda `symbol` runs (a part handed to a thread helper), or None."""
+    if not symbol.startswith("std::"):
+        return None
+    for m in re.finditer(r"::\{lambda", symbol):
+        head = strip_trailing(strip_trailing(symbol[:m.start()], "(", ")"), "<", ">")
+        name = re.search(r"([\w:~]+)$", head)
+        if name and name.group(1).startswith("lb::") and not name.group(1).startswith("lb::platform::"):
+            return name.group(1)
+    return None
+
+
 def short_name(symbol):
     """A C++ symbol as a reader wants it: no namespaces of ours, templates, argument lists or lambdas."""
-    part = re.search(r"run_parts<(.*?)::\{lambda", symbol)
-    if symbol.startswith("std::thread::_State_impl") and part:
-        return short_name(part.group(1)) + " (a part on its own thread)"
+    function = enclosing_function(symbol)
+    if function:
+        return short_name(function) + " (one of its parts)"
     symbol = re.sub(r"::\{lambda\(.*?\)#\d+\}", "", symbol)
     symbol = without_brackets(without_brackets(symbol, "<", ">"), "(", ")")
     symbol = symbol.replace("::operator", "").replace("[abi:cxx11]", "")

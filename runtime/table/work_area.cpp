@@ -162,14 +162,14 @@ Status WorkArea::appended(uint32_t recno) {
 }
 
 Status WorkArea::append_blank() {
-  if (!used() || building_[0]) return area_error(ErrorKind::Argument, "APPEND", std::string(), not_appendable());
+  if (!used() || !building_.empty()) return area_error(ErrorKind::Argument, "APPEND", std::string(), not_appendable());
   auto r = table_.append_blank(1);
   if (!r) return r.error();
   return appended(*r);
 }
 
 Result<uint32_t> WorkArea::append(const std::vector<Value>& values) {
-  if (!used() || building_[0]) return area_error(ErrorKind::Argument, "APPEND", std::string(), not_appendable());
+  if (!used() || !building_.empty()) return area_error(ErrorKind::Argument, "APPEND", std::string(), not_appendable());
   auto r = table_.append(values);
   if (!r) return r;
   if (Status s = appended(*r); !s) return s.error();
@@ -396,6 +396,7 @@ Status WorkArea::replace_encoded(int field_index, std::string_view bytes) {
 }
 
 void WorkArea::keep_index_keys(int field_index) {
+  if (indexes_.empty() && closed_.empty()) return;
   const DbfField& f = table_.fields()[static_cast<size_t>(field_index)];
   for (auto* list : {&indexes_, &closed_})
     for (auto& idx : *list)
@@ -478,11 +479,13 @@ Status WorkArea::create_index_pair(std::string_view first, std::string_view firs
   std::future<Result<NtxIndex>> later_b = platform::start_job([this, &b] { return build_index(*b); });
   Status done;
   if (meanwhile) {
-    struct Building {  // the keys are named only while `meanwhile` runs, however it ends
-      std::array<const KeyExpression*, 2>& keys;
-      ~Building() { keys = {}; }
+    struct Building {  // the key fields are marked only while `meanwhile` runs, however it ends
+      std::vector<bool>& fields;
+      ~Building() { fields.clear(); }
     } building{building_};
-    building_ = {&a->key, &b->key};
+    building_.assign(table_.fields().size(), false);
+    for (const KeyExpression* key : {&a->key, &b->key})
+      for (int f : key->fields) building_[static_cast<size_t>(f)] = true;
     done = meanwhile();
   }
   Result<NtxIndex> built_a = later_a.get();
@@ -496,9 +499,8 @@ Status WorkArea::create_index_pair(std::string_view first, std::string_view firs
 }
 
 bool WorkArea::being_indexed(int field_index) const {
-  for (const KeyExpression* key : building_)
-    if (key && std::find(key->fields.begin(), key->fields.end(), field_index) != key->fields.end()) return true;
-  return false;
+  return field_index >= 0 && static_cast<size_t>(field_index) < building_.size() &&
+         building_[static_cast<size_t>(field_index)];
 }
 
 Status WorkArea::order_list_add(std::string_view name, const std::string& dir) {

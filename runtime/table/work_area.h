@@ -3,7 +3,6 @@
 // soft seek and the record lock.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -233,8 +232,9 @@ class WorkArea {
   bool neterr_ = false;
   uint32_t locked_ = 0;
   std::function<bool(uint32_t)> lock_holder_;
-  // The keys create_index_pair is building while its `meanwhile` runs.
-  std::array<const KeyExpression*, 2> building_{};
+  // By field index: the fields of the keys create_index_pair is building
+  // while its `meanwhile` runs (empty otherwise).
+  std::vector<bool> building_;
 };
 
 }  // namespace lb::table
