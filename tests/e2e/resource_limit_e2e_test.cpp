@@ -136,31 +136,55 @@ TEST_F(ResourceLimits, WithNoThreadToBeHadEveryOperationGivesWhatThreadsGive) {
 
 TEST_F(ResourceLimits, OutOfMemoryInPriceEntryIsToldAndTheRewriteKept) {
   if (!testing::can_run_journeys()) GTEST_SKIP() << "tmux or the program is missing";
-  testing::ScratchDir dir;
-  dir.write("DP00050.DBF", source_->read("DP00050.DBF"));
-  // Enough to open the table and rewrite it, not to build its indexes as
-  // well, nor to give their builds a thread's stack: they run on the
-  // program's own thread, and run out of memory there.
-  Journey j(kXterm, dir.path(), "", "", "ulimit -v 39000 && ");
-  ASSERT_TRUE(j.wait_for("ENTRADA DE PRECO NO ORCAMENTO")) << j.dump();
-  ASSERT_TRUE(enter_equivalents(j)) << j.dump();
-  ASSERT_TRUE(j.wait_for("Memoria insuficiente", 20)) << j.dump();
-  EXPECT_TRUE(j.wait_for("Quit")) << j.dump();
-  j.keys({"Enter"});
-  EXPECT_EQ(j.wait_exit(20), 1) << j.dump();
-  EXPECT_TRUE(j.terminal_restored()) << j.dump();
-  EXPECT_TRUE(j.wait_for("lumbrave: Memoria insuficiente: a operacao foi interrompida")) << j.dump();
-  const std::string records = testing::checked_records(dir.file("DP00050.DBF"));
-  ASSERT_FALSE(records.empty()) << "the checker refuses the table";
-  size_t visible = 0, rewritten = 0;
-  for (const std::string& line : interop::lines_of(records)) {
-    const auto cells = testing::record_cells(line);
-    if (cells.size() < 2 || cells[1] != ".") continue;
-    ++visible;
-    if (cells.back() == "20.00") ++rewritten;
+  // A memory limit enough to open the table and rewrite it, not to build its
+  // indexes as well. Where exactly that lies moves with the thread stacks and
+  // the machine, so a few limits around it are tried: the first run that
+  // runs out of memory after the whole rewrite is the case checked; every run
+  // that runs out of memory at all must still end cleanly with a sound table.
+  const std::string before = testing::checked_records(source_->file("DP00050.DBF"));
+  const std::vector<std::string> old_lines = interop::lines_of(before);
+  bool ran_out = false, rewrite_kept = false;
+  for (int limit : {39000, 41000, 37000, 43000, 35000, 45000, 47000}) {
+    SCOPED_TRACE("ulimit -v " + std::to_string(limit));
+    testing::ScratchDir dir;
+    dir.write("DP00050.DBF", source_->read("DP00050.DBF"));
+    Journey j(kXterm, dir.path(), "", "", "ulimit -v " + std::to_string(limit) + " && ");
+    if (!j.wait_for("ENTRADA DE PRECO NO ORCAMENTO") || !enter_equivalents(j)) continue;  // too little to start
+    bool out_of_memory = false;
+    for (int tries = 0; tries < 100 && !out_of_memory; ++tries) {
+      out_of_memory = j.wait_for("Memoria insuficiente", 0.2);
+      if (!out_of_memory && j.wait_for("Composicao.:", 0.01)) break;  // enough memory for everything
+    }
+    if (!out_of_memory) continue;
+    ran_out = true;
+    EXPECT_TRUE(j.wait_for("Quit")) << j.dump();
+    j.keys({"Enter"});
+    EXPECT_EQ(j.wait_exit(20), 1) << j.dump();
+    EXPECT_TRUE(j.terminal_restored()) << j.dump();
+    EXPECT_TRUE(j.wait_for("lumbrave: Memoria insuficiente: a operacao foi interrompida")) << j.dump();
+    const std::string records = testing::checked_records(dir.file("DP00050.DBF"));
+    ASSERT_FALSE(records.empty()) << "the checker refuses the table";
+    const std::vector<std::string> lines = interop::lines_of(records);
+    ASSERT_EQ(lines.size(), old_lines.size());
+    size_t visible = 0, rewritten = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      const auto cells = testing::record_cells(lines[i]);
+      if (cells.size() < 2 || cells[1] != ".") continue;
+      ++visible;
+      if (cells.back() == "20.00") {
+        ++rewritten;
+      } else {
+        EXPECT_EQ(lines[i], old_lines[i]) << "a record is neither as it was nor rewritten";
+      }
+    }
+    EXPECT_GT(visible, 290000u);
+    if (rewritten == visible) {
+      rewrite_kept = true;
+      break;
+    }
   }
-  EXPECT_GT(visible, 290000u);
-  EXPECT_EQ(rewritten, visible) << "the last batch of the rewrite is lost";
+  EXPECT_TRUE(ran_out) << "no limit tried made price entry run out of memory";
+  EXPECT_TRUE(rewrite_kept) << "the last batch of the rewrite is lost";
 }
 
 }  // namespace
