@@ -1,6 +1,7 @@
 #include "reports/relat1.h"
 
 #include <string>
+#include <vector>
 
 #include "data/money.h"
 #include "reports/cent_sum.h"
@@ -9,6 +10,8 @@
 #include "reports/report_dialogue.h"
 #include "runtime/form/get.h"
 #include "runtime/form/read.h"
+#include "runtime/device/print_head.h"
+#include "runtime/platform/parallel_scan.h"
 #include "runtime/text/format.h"
 #include "runtime/text/numeric_picture.h"
 
@@ -44,9 +47,9 @@ struct Listing {
 };
 
 // CABECALHO: the page header on rows 1 to 7 with today's date as it is when
-// the header is written and the current record's budget number; LIN
-// becomes 8 and PAG counts up.
-void CABECALHO(Listing& l) {
+// the header is written and the current record's budget number ORCAMENTO;
+// LIN becomes 8 and PAG counts up.
+void CABECALHO(Listing& l, std::string_view ORCAMENTO) {
   device::Device& dev = l.rt.device;
   dev.say(1, 2, kRule);
   dev.say(2, 2, "DATA : ");
@@ -55,7 +58,7 @@ void CABECALHO(Listing& l) {
   dev.out(text::str(l.PAG, 3, 0));
   dev.say(4, 2, kRule);
   dev.say(5, 2, "NUMERO DO ORCAMENTO: ");
-  dev.out(l.fields.orcamento());
+  dev.out(ORCAMENTO);
   dev.say(7, 1, kColumns);
   l.LIN = 8;
   l.PAG += 1;
@@ -65,67 +68,145 @@ bool same_category(std::string_view a, std::string_view b) {
   return a.substr(0, 2) == b.substr(0, 2);
 }
 
+// Records taken from the index at a time: their lines are formatted on
+// several threads, then laid out on the pages in order.
+constexpr size_t kBlockRecords = size_t{1} << 15;
+constexpr unsigned kMaxThreads = 4;
+
+// The lines of a run of records from column 1 on, each as the print file
+// takes it once the head is at column 1 of the line's row: the bytes, where
+// each line ends in them, the column it leaves the head at, and its total.
+struct FormattedLines {
+  std::string bytes;
+  std::vector<size_t> end;
+  std::vector<int> col;
+  std::vector<double> total;
+  Unreadable unreadable;
+
+  void clear() {
+    bytes.clear();
+    end.clear();
+    col.clear();
+    total.clear();
+    unreadable = {};
+  }
+};
+
+// The line of record `recno`, column by column from left to right, with
+// TOTALCBDI (TRUNCAR of price times quantity, plus its BDI) in the last.
+void format_line(const Listing& l, uint32_t recno, FormattedLines& out) {
+  const ProposalFields& f = l.fields;
+  const FieldSet& fs = f.fields();
+  std::string& bytes = out.bytes;
+  device::HeadPosition head{0, 1};
+  auto text_at = [&](int col, std::string_view text) {
+    device::move_head(head, 0, col, bytes);
+    bytes.append(text);
+    head.col += static_cast<int>(text.size());
+  };
+  auto number_at = [&](int col, double value, const text::NumericPicture& picture) {
+    device::move_head(head, 0, col, bytes);
+    const size_t at = bytes.size();
+    bytes.resize(at + static_cast<size_t>(picture.width()));
+    picture.format(value, bytes.data() + at);
+    head.col += picture.width();
+  };
+  text_at(1, f.text_at(recno, fs.nordem));
+  text_at(5, f.text_at(recno, fs.composicao));
+  text_at(19, f.text_at(recno, fs.unidade));
+  const double QUANTIDADE = f.number_at(recno, fs.quantidade, out.unreadable);
+  number_at(25, QUANTIDADE, l.quantity);
+  const double BDIN = f.number_at(recno, fs.bdin, out.unreadable);
+  number_at(40, BDIN, l.rate);
+  const double VALOR = f.number_at(recno, fs.valor, out.unreadable);
+  number_at(47, VALOR, l.money);
+  const double TOTALCBDI = data::line_total(VALOR, QUANTIDADE, BDIN).total;
+  number_at(74, TOTALCBDI, l.money);
+  out.end.push_back(bytes.size());
+  out.col.push_back(head.col);
+  out.total.push_back(TOTALCBDI);
+}
+
 void write_listing(Listing& l) {
   Runtime& rt = l.rt;
   table::WorkArea& area = rt.tables.area();
   device::Device& dev = rt.device;
   ProposalFields& f = l.fields;
+  const FieldSet& fs = f.fields();
   CentSum T1, T2, T3;
   std::string ORCANT(f.orcamento());
   std::string COMPANT(f.composicao());
 
+  std::vector<uint32_t> block;
+  block.reserve(kBlockRecords);
+  std::vector<FormattedLines> parts;
   while (!area.eof()) {
-    if (l.LIN >= kPageFull) CABECALHO(l);
-    if (f.orcamento() != ORCANT) {
-      l.LIN += 1;
-      l.total(l.LIN, "TOTAL CATEGORIA  :", T1.value());
-      l.LIN += 1;
-      l.total(l.LIN, "TOTAL ORCAM.:", T2.value());
-      T1 = {};
-      T2 = {};
-      ORCANT.assign(f.orcamento());
-      COMPANT.assign(f.composicao());
-      CABECALHO(l);
+    block.clear();
+    while (!area.eof() && block.size() < kBlockRecords) {
+      block.push_back(area.recno());
+      area.skip(1);
+      if (rt.interrupted()) rt.check_interrupt();
     }
-    if (!same_category(COMPANT, f.composicao())) {
-      l.LIN += 1;
-      if (l.LIN >= kPageFull) CABECALHO(l);
-      l.total(l.LIN, "TOTAL CATEGORIA  :", T1.value());
-      l.LIN += 2;
-      T1 = {};
-      COMPANT.assign(f.composicao());
+    const unsigned count = platform::parts_for(block.size(), 4096, kMaxThreads);
+    parts.resize(count);
+    const size_t step = block.size() / count;
+    platform::run_parts(count, [&](unsigned p) {
+      FormattedLines& out = parts[p];
+      out.clear();
+      const size_t last = p + 1 == count ? block.size() : (p + 1) * step;
+      for (size_t i = p * step; i < last; ++i) format_line(l, block[i], out);
+    });
+
+    size_t i = 0;
+    for (FormattedLines& part : parts) {
+      f.add_unreadable(part.unreadable);
+      size_t from = 0;
+      for (size_t k = 0; k < part.end.size(); ++k, ++i) {
+        const uint32_t recno = block[i];
+        const std::string_view ORCAMENTO = f.text_at(recno, fs.orcamento);
+        const std::string_view COMPOSICAO = f.text_at(recno, fs.composicao);
+        if (l.LIN >= kPageFull) CABECALHO(l, ORCAMENTO);
+        if (ORCAMENTO != ORCANT) {
+          l.LIN += 1;
+          l.total(l.LIN, "TOTAL CATEGORIA  :", T1.value());
+          l.LIN += 1;
+          l.total(l.LIN, "TOTAL ORCAM.:", T2.value());
+          T1 = {};
+          T2 = {};
+          ORCANT.assign(ORCAMENTO);
+          COMPANT.assign(COMPOSICAO);
+          CABECALHO(l, ORCAMENTO);
+        }
+        if (!same_category(COMPANT, COMPOSICAO)) {
+          l.LIN += 1;
+          if (l.LIN >= kPageFull) CABECALHO(l, ORCAMENTO);
+          l.total(l.LIN, "TOTAL CATEGORIA  :", T1.value());
+          l.LIN += 2;
+          T1 = {};
+          COMPANT.assign(COMPOSICAO);
+        }
+        dev.pos(l.LIN, 1);
+        dev.out_moved(std::string_view(part.bytes).substr(from, part.end[k] - from), part.col[k]);
+        from = part.end[k];
+        const double TOTALCBDI = part.total[k];
+        T1.add(TOTALCBDI);
+        T2.add(TOTALCBDI);
+        T3.add(TOTALCBDI);
+        l.LIN += 1;
+        if (rt.interrupted()) rt.check_interrupt();
+      }
     }
-    const int row = l.LIN;
-    dev.say(row, 1, f.nordem());
-    dev.say(row, 5, f.composicao());
-    dev.say(row, 19, f.unidade());
-    const double QUANTIDADE = f.quantidade();
-    dev.pos(row, 25);
-    dev.out_pict(QUANTIDADE, l.quantity);
-    const double BDIN = f.bdin();
-    dev.pos(row, 40);
-    dev.out_pict(BDIN, l.rate);
-    const double VALOR = f.valor();
-    dev.pos(row, 47);
-    dev.out_pict(VALOR, l.money);
-    const double TOTALCBDI = data::line_total(VALOR, QUANTIDADE, BDIN).total;
-    l.amount(row, TOTALCBDI);
-    T1.add(TOTALCBDI);
-    T2.add(TOTALCBDI);
-    T3.add(TOTALCBDI);
-    l.LIN += 1;
-    area.skip(1);
-    if (rt.interrupted()) rt.check_interrupt();
   }
 
+  // At end of file: a header here shows blanks for the budget number.
   l.LIN += 1;
-  if (l.LIN >= kPageFull) CABECALHO(l);
+  if (l.LIN >= kPageFull) CABECALHO(l, f.orcamento());
   l.total(l.LIN, "TOTAL CATEGORIA  :", T1.value());
   l.LIN += 2;
-  if (l.LIN >= kPageFull) CABECALHO(l);
+  if (l.LIN >= kPageFull) CABECALHO(l, f.orcamento());
   l.total(l.LIN, "TOTAL ORCAM.:", T2.value());
   l.LIN += 2;
-  if (l.LIN >= kPageFull) CABECALHO(l);
+  if (l.LIN >= kPageFull) CABECALHO(l, f.orcamento());
   l.total(l.LIN, "TOTAL GERAL :", T3.value());
 }
 
