@@ -1,5 +1,6 @@
 #include "reports/relat1.h"
 
+#include <future>
 #include <string>
 #include <vector>
 
@@ -8,9 +9,9 @@
 #include "reports/print_output.h"
 #include "reports/proposal_fields.h"
 #include "reports/report_dialogue.h"
+#include "runtime/device/print_head.h"
 #include "runtime/form/get.h"
 #include "runtime/form/read.h"
-#include "runtime/device/print_head.h"
 #include "runtime/platform/parallel_scan.h"
 #include "runtime/text/format.h"
 #include "runtime/text/numeric_picture.h"
@@ -71,7 +72,7 @@ bool same_category(std::string_view a, std::string_view b) {
 // Records taken from the index at a time: their lines are formatted on
 // several threads, then laid out on the pages in order.
 constexpr size_t kBlockRecords = size_t{1} << 15;
-constexpr unsigned kMaxThreads = 4;
+constexpr unsigned kMaxThreads = 8;
 
 // The lines of a run of records from column 1 on, each as the print file
 // takes it once the head is at column 1 of the line's row: the bytes, where
@@ -127,75 +128,115 @@ void format_line(const Listing& l, uint32_t recno, FormattedLines& out) {
   out.total.push_back(TOTALCBDI);
 }
 
-void write_listing(Listing& l) {
-  Runtime& rt = l.rt;
+// Records in index order and their lines, formatted on several threads.
+struct Block {
+  std::vector<uint32_t> records;
+  std::vector<FormattedLines> parts;
+};
+
+// The next records of the index, up to kBlockRecords, with the stop check
+// between records; none at end of file.
+void take_block(Runtime& rt, Block& block) {
   table::WorkArea& area = rt.tables.area();
+  block.records.clear();
+  while (!area.eof() && block.records.size() < kBlockRecords) {
+    block.records.push_back(area.recno());
+    area.skip(1);
+    if (rt.interrupted()) rt.check_interrupt();
+  }
+}
+
+void format_block(const Listing& l, Block& block) {
+  const std::vector<uint32_t>& records = block.records;
+  const unsigned count = platform::parts_for(records.size(), 4096, kMaxThreads);
+  block.parts.resize(count);
+  const size_t step = records.size() / count;
+  platform::run_parts(count, [&](unsigned p) {
+    FormattedLines& out = block.parts[p];
+    out.clear();
+    const size_t last = p + 1 == count ? records.size() : (p + 1) * step;
+    for (size_t i = p * step; i < last; ++i) format_line(l, records[i], out);
+  });
+}
+
+// The running totals and the record that opened the budget and the category.
+struct Totals {
+  CentSum T1, T2, T3;
+  std::string ORCANT, COMPANT;
+};
+
+// The record loop over one formatted block: the breaks, the headers and the
+// lines, in index order.
+void lay_out(Listing& l, const Block& block, Totals& t) {
+  Runtime& rt = l.rt;
   device::Device& dev = rt.device;
   ProposalFields& f = l.fields;
   const FieldSet& fs = f.fields();
-  CentSum T1, T2, T3;
-  std::string ORCANT(f.orcamento());
-  std::string COMPANT(f.composicao());
-
-  std::vector<uint32_t> block;
-  block.reserve(kBlockRecords);
-  std::vector<FormattedLines> parts;
-  while (!area.eof()) {
-    block.clear();
-    while (!area.eof() && block.size() < kBlockRecords) {
-      block.push_back(area.recno());
-      area.skip(1);
+  size_t i = 0;
+  for (const FormattedLines& part : block.parts) {
+    f.add_unreadable(part.unreadable);
+    size_t from = 0;
+    for (size_t k = 0; k < part.end.size(); ++k, ++i) {
+      const uint32_t recno = block.records[i];
+      const std::string_view ORCAMENTO = f.text_at(recno, fs.orcamento);
+      const std::string_view COMPOSICAO = f.text_at(recno, fs.composicao);
+      if (l.LIN >= kPageFull) CABECALHO(l, ORCAMENTO);
+      if (ORCAMENTO != t.ORCANT) {
+        l.LIN += 1;
+        l.total(l.LIN, "TOTAL CATEGORIA  :", t.T1.value());
+        l.LIN += 1;
+        l.total(l.LIN, "TOTAL ORCAM.:", t.T2.value());
+        t.T1 = {};
+        t.T2 = {};
+        t.ORCANT.assign(ORCAMENTO);
+        t.COMPANT.assign(COMPOSICAO);
+        CABECALHO(l, ORCAMENTO);
+      }
+      if (!same_category(t.COMPANT, COMPOSICAO)) {
+        l.LIN += 1;
+        if (l.LIN >= kPageFull) CABECALHO(l, ORCAMENTO);
+        l.total(l.LIN, "TOTAL CATEGORIA  :", t.T1.value());
+        l.LIN += 2;
+        t.T1 = {};
+        t.COMPANT.assign(COMPOSICAO);
+      }
+      dev.pos(l.LIN, 1);
+      dev.out_moved(std::string_view(part.bytes).substr(from, part.end[k] - from), part.col[k]);
+      from = part.end[k];
+      const double TOTALCBDI = part.total[k];
+      t.T1.add(TOTALCBDI);
+      t.T2.add(TOTALCBDI);
+      t.T3.add(TOTALCBDI);
+      l.LIN += 1;
       if (rt.interrupted()) rt.check_interrupt();
     }
-    const unsigned count = platform::parts_for(block.size(), 4096, kMaxThreads);
-    parts.resize(count);
-    const size_t step = block.size() / count;
-    platform::run_parts(count, [&](unsigned p) {
-      FormattedLines& out = parts[p];
-      out.clear();
-      const size_t last = p + 1 == count ? block.size() : (p + 1) * step;
-      for (size_t i = p * step; i < last; ++i) format_line(l, block[i], out);
-    });
+  }
+}
 
-    size_t i = 0;
-    for (FormattedLines& part : parts) {
-      f.add_unreadable(part.unreadable);
-      size_t from = 0;
-      for (size_t k = 0; k < part.end.size(); ++k, ++i) {
-        const uint32_t recno = block[i];
-        const std::string_view ORCAMENTO = f.text_at(recno, fs.orcamento);
-        const std::string_view COMPOSICAO = f.text_at(recno, fs.composicao);
-        if (l.LIN >= kPageFull) CABECALHO(l, ORCAMENTO);
-        if (ORCAMENTO != ORCANT) {
-          l.LIN += 1;
-          l.total(l.LIN, "TOTAL CATEGORIA  :", T1.value());
-          l.LIN += 1;
-          l.total(l.LIN, "TOTAL ORCAM.:", T2.value());
-          T1 = {};
-          T2 = {};
-          ORCANT.assign(ORCAMENTO);
-          COMPANT.assign(COMPOSICAO);
-          CABECALHO(l, ORCAMENTO);
-        }
-        if (!same_category(COMPANT, COMPOSICAO)) {
-          l.LIN += 1;
-          if (l.LIN >= kPageFull) CABECALHO(l, ORCAMENTO);
-          l.total(l.LIN, "TOTAL CATEGORIA  :", T1.value());
-          l.LIN += 2;
-          T1 = {};
-          COMPANT.assign(COMPOSICAO);
-        }
-        dev.pos(l.LIN, 1);
-        dev.out_moved(std::string_view(part.bytes).substr(from, part.end[k] - from), part.col[k]);
-        from = part.end[k];
-        const double TOTALCBDI = part.total[k];
-        T1.add(TOTALCBDI);
-        T2.add(TOTALCBDI);
-        T3.add(TOTALCBDI);
-        l.LIN += 1;
-        if (rt.interrupted()) rt.check_interrupt();
-      }
-    }
+void write_listing(Listing& l) {
+  ProposalFields& f = l.fields;
+  Totals t;
+  t.ORCANT.assign(f.orcamento());
+  t.COMPANT.assign(f.composicao());
+  CentSum& T1 = t.T1;
+  CentSum& T2 = t.T2;
+  CentSum& T3 = t.T3;
+
+  // One block is laid out while the next is formatted. The blocks outlive
+  // the job that formats one, which is waited for when it is dropped.
+  Block blocks[2];
+  std::future<void> formatting;
+  auto start_formatting = [&](Block& block) {
+    formatting = platform::start_job([&l, &block] { format_block(l, block); });
+  };
+  take_block(l.rt, blocks[0]);
+  if (!blocks[0].records.empty()) start_formatting(blocks[0]);
+  for (int now = 0; !blocks[now].records.empty(); now = 1 - now) {
+    formatting.get();
+    Block& next = blocks[1 - now];
+    take_block(l.rt, next);
+    if (!next.records.empty()) start_formatting(next);
+    lay_out(l, blocks[now], t);
   }
 
   // At end of file: a header here shows blanks for the budget number.
