@@ -51,10 +51,13 @@ std::string_view ProposalFields::text(int field) const {
 }
 
 double ProposalFields::number(int field) {
-  if (area_.eof()) return 0;
+  return area_.eof() ? 0 : number_at(area_.recno(), field, unreadable_);
+}
+
+double ProposalFields::number_at(uint32_t recno, int field, Unreadable& unreadable) const {
   double v = 0;
-  if (table::dbf::parse_number(area_.table().field_bytes(area_.recno(), field), v)) return v;
-  unreadable_.note(area_.recno());
+  if (table::dbf::parse_number(area_.table().field_bytes(recno, field), v)) return v;
+  unreadable.note(recno);
   return 0;
 }
 

@@ -52,6 +52,13 @@ class ProposalFields {
   double valor() { return number(fields_.valor); }
   double bdin() { return number(fields_.bdin); }
 
+  // The same fields of record `recno`, wherever the work area stands; safe
+  // to call from several threads at once, each with its own `unreadable`.
+  std::string_view text_at(uint32_t recno, int field) const { return area_.table().field_bytes(recno, field); }
+  double number_at(uint32_t recno, int field, Unreadable& unreadable) const;
+  // Adds what number_at() noted on other threads.
+  void add_unreadable(const Unreadable& other) { unreadable_.add(other); }
+
   const Unreadable& unreadable() const { return unreadable_; }
 
  private:

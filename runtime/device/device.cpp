@@ -24,6 +24,12 @@ void Device::out(std::string_view text) {
   }
 }
 
+void Device::out_moved(std::string_view bytes, int col) {
+  if (!printing()) return out(bytes);
+  file_.write(bytes);
+  head_.col = col;
+}
+
 void Device::out_pict(const Value& value, std::string_view picture) {
   out(text::transform(value, picture));
 }

@@ -40,6 +40,10 @@ class Device {
   void out_pict(const Value& value, std::string_view picture);
   // DEVOUTPICT of a number through a picture compiled once.
   void out_pict(double value, const text::NumericPicture& picture);
+  // Bytes formatted elsewhere from the head's place on (text and the head
+  // moves of move_head() within the head's row) that leave the head at
+  // column `col`: written as they are. On the screen: DEVOUT of them.
+  void out_moved(std::string_view bytes, int col);
   // DEVPOS then DEVOUT.
   void say(double row, double col, std::string_view text) {
     pos(row, col);

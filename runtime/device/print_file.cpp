@@ -42,7 +42,8 @@ Status PrintFile::open(std::string_view name, const std::string& dir) {
   };
   const platform::OpenedFile opened = platform::open_regular_file(path, O_WRONLY | O_CREAT, platform::Links::Refuse);
   struct stat st {};
-  const bool hard_linked = opened.ok() && fstat(opened.fd, &st) == 0 && st.st_nlink > 1;
+  const bool known = opened.ok() && fstat(opened.fd, &st) == 0;
+  const bool hard_linked = known && st.st_nlink > 1;
   if (!opened.ok() || hard_linked) {
     if (opened.ok()) ::close(opened.fd);
     Error e = refuse(hard_linked  ? "a hard link of another file, not written"
@@ -52,7 +53,9 @@ Status PrintFile::open(std::string_view name, const std::string& dir) {
     if (hard_linked || opened.refused_link) e.os_error = ELOOP;
     return e;
   }
-  if (ftruncate(opened.fd, 0) != 0) {
+  // An empty file is left as it is: truncating it would only make the file
+  // system flush the whole listing when the file is closed.
+  if ((!known || st.st_size != 0) && ftruncate(opened.fd, 0) != 0) {
     const int err = errno;
     ::close(opened.fd);
     return refuse("cannot create the print file", err);
