@@ -87,8 +87,7 @@ Status LISTAGEM_PDF(Runtime& rt, std::string_view ORC, const ListingFile& listin
       path, [&](int fd) { return pdf::write_sheet_pdf(listing.fd(), fd, info, progress, "PDF", name); }, "PDF");
   if (shown) rt.console.clear(kProgressRow, kProgressCol, kProgressRow, 75);
   if (!made.ok()) return made.error();
-  const size_t slash = path.rfind('/');
-  pdf = slash == std::string::npos ? path : path.substr(slash + 1);
+  pdf = platform::base_name(path);
   return {};
 }
 

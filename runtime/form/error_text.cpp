@@ -2,13 +2,10 @@
 
 #include <cerrno>
 
+#include "runtime/platform/files.h"
+
 namespace lb::form {
 namespace {
-
-std::string base_name(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // The verb of what could not be done.
 const char* verb(const Error& e) {
@@ -100,7 +97,7 @@ std::string os_sentence(int err, const std::string& what, const std::string& fil
 }  // namespace
 
 std::string error_sentence(const Error& error) {
-  const std::string file = base_name(error.file);
+  const std::string file = platform::base_name(error.file);
   const std::string object = file.empty() ? std::string() : " " + file;
   switch (error.kind) {
     case ErrorKind::InUse:

@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/platform/files.h"
+
 namespace lb::platform {
 namespace {
 
@@ -56,11 +58,6 @@ std::string folder_of(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-std::string base_of(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // The process id in `name` when it is the name of a temporary file of
 // `base` ("<base>.<pid>-<8 hex digits>.tmp"), else 0.
 long temp_owner(std::string_view name, std::string_view base) {
@@ -95,7 +92,7 @@ void remove_if_unheld(const std::string& temp) {
 // file is locked by its writer, so one of a live writer that this process
 // cannot see (another machine, another pid namespace) stays too.
 void remove_stale_temps(const std::string& path) {
-  const std::string folder = folder_of(path), base = base_of(path);
+  const std::string folder = folder_of(path), base = base_name(path);
   DIR* d = ::opendir(folder.c_str());
   if (!d) return;
   std::vector<std::string> stale;

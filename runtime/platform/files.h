@@ -35,6 +35,9 @@ bool erase_file(const std::string& path);
 // never renamed, nor replaced by the file. False when nothing was renamed.
 bool rename_file(const std::string& from, const std::string& to);
 
+// The last part of `path`: what follows its last "/" (all of it when none).
+std::string base_name(std::string_view path);
+
 // The folder that holds the running program, empty when it cannot be told.
 std::string program_folder();
 
