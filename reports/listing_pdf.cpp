@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 
 #include "runtime/pdf/sheet_pdf.h"
@@ -93,7 +92,7 @@ Status LISTAGEM_PDF(Runtime& rt, std::string_view ORC, const ListingFile& listin
 
 void drop_stale_pdf(std::string_view ORC, const Error& why) {
   if (why.kind == ErrorKind::InUse || why.kind == ErrorKind::Lock) return;
-  if (const auto old = platform::find_entry(listing_pdf_name(ORC))) (void)std::remove(old->c_str());
+  if (const auto old = platform::find_entry(listing_pdf_name(ORC))) (void)platform::erase_file(*old);
 }
 
 std::string pdf_failure_reason(const Error& e) {
