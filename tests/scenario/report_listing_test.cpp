@@ -240,6 +240,46 @@ TEST(ListingReport, PageNumbersAboveNineHundredNinetyNineAreAsterisks) {
       << "the file ends with the grand total's 22 characters";
 }
 
+// A listing of many budgets and categories of every length, whose breaks
+// fall on every row of the page and on either side of the listing's internal
+// blocks, pinned byte for byte by its size and an FNV-1a digest: the page
+// layout is checked as a whole where a golden file would be megabytes.
+TEST(ListingReport, ManyBudgetsAndCategoriesKeepTheirBytes) {
+  const int budget_sizes[] = {1, 2, 53, 54, 55, 3000, 7, 61, 9000, 1, 62, 8193, 4, 600};
+  const int category_runs[] = {1, 1, 2, 5, 52, 53, 54, 3, 200, 8191, 1, 61, 8, 4097};
+  std::vector<BudgetLine> lines;
+  const int total = 40000;
+  size_t run = 0;
+  int left_in_run = category_runs[0];
+  for (int b = 0; static_cast<int>(lines.size()) < total; ++b) {
+    char budget[16];
+    std::snprintf(budget, sizeof budget, "B%05d", b);
+    const int size = budget_sizes[static_cast<size_t>(b) % std::size(budget_sizes)];
+    for (int n = 0; n < size && static_cast<int>(lines.size()) < total; ++n) {
+      if (left_in_run == 0) left_in_run = category_runs[++run % std::size(category_runs)];
+      --left_in_run;
+      const int i = static_cast<int>(lines.size());
+      BudgetLine l;
+      l.orcamento = budget;
+      char nordem[16], comp[16];
+      std::snprintf(nordem, sizeof nordem, "%04d", n % 10000);
+      std::snprintf(comp, sizeof comp, "%02d.%03d.0001-0", static_cast<int>(run % 100), n % 1000);
+      l.nordem = nordem;
+      l.composicao = comp;
+      l.quantidade = 1 + (i % 13) * 0.25;
+      l.valor = (i * 37 % 100000) / 100.0;
+      l.bdin = (i % 7) * 3.5;
+      l.deleted = i % 4999 == 17;
+      lines.push_back(l);
+    }
+  }
+  const std::string doc = listing_of(lines);
+  uint64_t digest = 14695981039346656037ull;
+  for (const unsigned char c : doc) digest = (digest ^ c) * 1099511628211ull;
+  EXPECT_EQ(doc.size(), 4216828u);
+  EXPECT_EQ(digest, 14263626450336570520ull) << digest;
+}
+
 // The closing totals are the exact sums of the printed line totals, also
 // past 2^53 cents, where a count of cents has no exact double.
 TEST(ListingReport, GrandTotalIsTheExactSumOfTheLineTotals) {
