@@ -12,14 +12,21 @@ namespace lb::reports {
 class CentSum {
  public:
   void add(double amount) {
-    // Amounts this large have no exact cents in a double; they are added as
-    // they are.
-    if (std::fabs(amount) < kExactLimit) {
-      cents_ += static_cast<__int128>(std::llround(amount * 100));
+    if (int64_t cents = 0; in_cents(amount, cents)) {
+      cents_ += cents;
     } else {
       wide_ += amount;
     }
   }
+  // The amount in whole cents, false when it is too large to have exact
+  // cents in a double: such an amount is added as it is.
+  static bool in_cents(double amount, int64_t& cents) {
+    if (!(std::fabs(amount) < kExactLimit)) return false;
+    cents = std::llround(amount * 100);
+    return true;
+  }
+  // add() of an amount whose in_cents() gave `cents`.
+  void add_cents(int64_t cents) { cents_ += cents; }
   void add(const CentSum& other) {
     cents_ += other.cents_;
     wide_ += other.wide_;
@@ -27,7 +34,14 @@ class CentSum {
   // The double nearest the exact sum: the whole units and the cents are
   // converted apart, since a count of cents beyond 2^53 has no exact double
   // and would come out a cent off.
-  double value() const { return static_cast<double>(cents_ / 100) + static_cast<double>(cents_ % 100) / 100 + wide_; }
+  double value() const {
+    // Most sums fit 64 bits, whose division is far cheaper than 128 bits'.
+    if (cents_ >= INT64_MIN && cents_ <= INT64_MAX) {
+      const auto cents = static_cast<int64_t>(cents_);
+      return static_cast<double>(cents / 100) + static_cast<double>(cents % 100) / 100 + wide_;
+    }
+    return static_cast<double>(cents_ / 100) + static_cast<double>(cents_ % 100) / 100 + wide_;
+  }
 
  private:
   static constexpr double kExactLimit = 1e15;

@@ -1,6 +1,7 @@
 #include "reports/relat1.h"
 
-#include <future>
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -26,229 +27,408 @@ constexpr std::string_view kColumns =
     "SEQ  COMPOSICAO   UNID     QUANTIDADE     BDI             PRECO               TOTAL";
 constexpr int kPageFull = 62;
 
-// The state the listing's routines share: the print row, the page number and
-// the compiled templates of the value columns.
-struct Listing {
-  Runtime& rt;
-  ProposalFields& fields;
-  int LIN = 64;
-  int PAG = 1;
-  text::NumericPicture quantity{"@E ##,###,###.##"};
-  text::NumericPicture rate{"@E ###.##"};
-  text::NumericPicture money{"@E ###,###,###,###,###.##"};
+// The listing is written a block of records at a time, in three steps, so
+// that the formatting runs on several threads and only what depends on
+// everything before it stays on this one:
+// - what each record shows (its numbers, its line total, whether it opens a
+//   budget or a category) is read on several threads;
+// - the record loop runs here over the block, in index order, following the
+//   print row, the page number and the running totals, and reading the
+//   clock for each page header;
+// - the block's bytes are formatted on several threads, each part running
+//   the same record loop from the block's start, writing from its first
+//   record on; the parts are then written in order.
+constexpr size_t kBlockRecords = 12288;
+constexpr size_t kPerPart = 1024;
+constexpr unsigned kReadThreads = 4;
+constexpr unsigned kFormatThreads = 6;
 
-  void amount(int row, double value) {
-    rt.device.pos(row, 74);
-    rt.device.out_pict(value, money);
-  }
-  void total(int row, std::string_view label, double value) {
-    rt.device.say(row, 47, label);
-    amount(row, value);
-  }
-};
-
-// CABECALHO: the page header on rows 1 to 7 with today's date as it is when
-// the header is written and the current record's budget number ORCAMENTO;
-// LIN becomes 8 and PAG counts up.
-void CABECALHO(Listing& l, std::string_view ORCAMENTO) {
-  device::Device& dev = l.rt.device;
-  dev.say(1, 2, kRule);
-  dev.say(2, 2, "DATA : ");
-  dev.out(text::dtoc(text::date_from_tm(l.rt.clock.local_now()), l.rt.settings.date_format));
-  dev.say(3, 2, kTitle);
-  dev.out(text::str(l.PAG, 3, 0));
-  dev.say(4, 2, kRule);
-  dev.say(5, 2, "NUMERO DO ORCAMENTO: ");
-  dev.out(ORCAMENTO);
-  dev.say(7, 1, kColumns);
-  l.LIN = 8;
-  l.PAG += 1;
-}
+// Whether a record opens a budget or a category, against the record before
+// it in index order, and whether its total has no exact cents. The first
+// record of the listing opens neither: the running budget and category
+// start as its own.
+enum : uint8_t { kNewBudget = 1, kNewCategory = 2, kWideTotal = 4 };
 
 bool same_category(std::string_view a, std::string_view b) {
   return a.substr(0, 2) == b.substr(0, 2);
 }
 
-// Records taken from the index at a time: their lines are formatted on
-// several threads, then laid out on the pages in order.
-constexpr size_t kBlockRecords = size_t{1} << 15;
-constexpr unsigned kMaxThreads = 8;
-
-// The lines of a run of records from column 1 on, each as the print file
-// takes it once the head is at column 1 of the line's row: the bytes, where
-// each line ends in them, the column it leaves the head at, and its total.
-struct FormattedLines {
-  std::string bytes;
-  std::vector<size_t> end;
-  std::vector<int> col;
-  std::vector<double> total;
-  Unreadable unreadable;
-
-  void clear() {
-    bytes.clear();
-    end.clear();
-    col.clear();
-    total.clear();
-    unreadable = {};
-  }
+// The numbers a line shows.
+struct LineValues {
+  double QUANTIDADE, BDIN, VALOR, TOTALCBDI;
 };
 
-// The line of record `recno`, column by column from left to right, with
-// TOTALCBDI (TRUNCAR of price times quantity, plus its BDI) in the last.
-void format_line(const Listing& l, uint32_t recno, FormattedLines& out) {
-  const ProposalFields& f = l.fields;
-  const FieldSet& fs = f.fields();
-  std::string& bytes = out.bytes;
-  device::HeadPosition head{0, 1};
-  auto text_at = [&](int col, std::string_view text) {
-    device::move_head(head, 0, col, bytes);
-    bytes.append(text);
-    head.col += static_cast<int>(text.size());
-  };
-  auto number_at = [&](int col, double value, const text::NumericPicture& picture) {
-    device::move_head(head, 0, col, bytes);
-    const size_t at = bytes.size();
-    bytes.resize(at + static_cast<size_t>(picture.width()));
-    picture.format(value, bytes.data() + at);
-    head.col += picture.width();
-  };
-  text_at(1, f.text_at(recno, fs.nordem));
-  text_at(5, f.text_at(recno, fs.composicao));
-  text_at(19, f.text_at(recno, fs.unidade));
-  const double QUANTIDADE = f.number_at(recno, fs.quantidade, out.unreadable);
-  number_at(25, QUANTIDADE, l.quantity);
-  const double BDIN = f.number_at(recno, fs.bdin, out.unreadable);
-  number_at(40, BDIN, l.rate);
-  const double VALOR = f.number_at(recno, fs.valor, out.unreadable);
-  number_at(47, VALOR, l.money);
-  const double TOTALCBDI = data::line_total(VALOR, QUANTIDADE, BDIN).total;
-  number_at(74, TOTALCBDI, l.money);
-  out.end.push_back(bytes.size());
-  out.col.push_back(head.col);
-  out.total.push_back(TOTALCBDI);
-}
+// Where the listing stands between two records: the print row, the page
+// number and the running totals of the category, the budget and the listing.
+struct Layout {
+  int LIN = 64;
+  int PAG = 1;
+  CentSum T1, T2, T3;
+};
 
-// Records in index order and their lines, formatted on several threads.
+// Records in index order and what the record loop and the lines need of
+// them; where the listing and the head stood before the first; the date of
+// each of its page headers; its bytes.
 struct Block {
   std::vector<uint32_t> records;
-  std::vector<FormattedLines> parts;
+  uint32_t previous = 0;  // the record before the first, 0 for the listing's first
+  std::vector<uint8_t> breaks;
+  std::vector<int64_t> cents;  // the line total's cents, unless kWideTotal
+  std::vector<LineValues> values;
+  std::vector<Unreadable> unreadable;  // one for each part that read them
+  Layout start;
+  device::HeadPosition head;
+  std::vector<int32_t> dates;  // Julian day of each header
+  std::vector<std::string> bytes;
 };
 
-// The next records of the index, up to kBlockRecords, with the stop check
-// between records; none at end of file.
-void take_block(Runtime& rt, Block& block) {
-  table::WorkArea& area = rt.tables.area();
+// The state the listing's routines share: the table's fields and the
+// compiled templates of the value columns.
+struct Listing {
+  Runtime& rt;
+  ProposalFields& fields;
+  std::string date_format = rt.settings.date_format;
+  text::NumericPicture quantity{"@E ##,###,###.##"};
+  text::NumericPicture rate{"@E ###.##"};
+  text::NumericPicture money{"@E ###,###,###,###,###.##"};
+};
+
+// The next records of the index, up to kBlockRecords; none at end of file.
+void take_block(Runtime& rt, Block& block, uint32_t previous) {
   block.records.clear();
-  while (!area.eof() && block.records.size() < kBlockRecords) {
-    block.records.push_back(area.recno());
-    area.skip(1);
-    if (rt.interrupted()) rt.check_interrupt();
-  }
+  block.previous = previous;
+  rt.tables.area().take_records(block.records, kBlockRecords);
+  if (rt.interrupted()) rt.check_interrupt();
 }
 
-void format_block(const Listing& l, Block& block) {
-  const std::vector<uint32_t>& records = block.records;
-  const unsigned count = platform::parts_for(records.size(), 4096, kMaxThreads);
-  block.parts.resize(count);
-  const size_t step = records.size() / count;
-  platform::run_parts(count, [&](unsigned p) {
-    FormattedLines& out = block.parts[p];
-    out.clear();
+// Starts reading what the block's records show on the pool's threads.
+void start_reading(platform::PartPool& pool, const Listing& l, Block& block) {
+  const size_t n = block.records.size();
+  const unsigned count = platform::parts_for(n, kPerPart, kReadThreads);
+  block.breaks.resize(n);
+  block.cents.resize(n);
+  block.values.resize(n);
+  block.unreadable.assign(count, {});
+  const size_t step = n / count;
+  pool.start(count, [&l, &block, count, step](unsigned p) {
+    const ProposalFields& f = l.fields;
+    const FieldSet& fs = f.fields();
+    const std::vector<uint32_t>& records = block.records;
+    Unreadable& unreadable = block.unreadable[p];
     const size_t last = p + 1 == count ? records.size() : (p + 1) * step;
-    for (size_t i = p * step; i < last; ++i) format_line(l, records[i], out);
+    for (size_t i = p * step; i < last; ++i) {
+      const uint32_t recno = records[i];
+      LineValues& v = block.values[i];
+      v.QUANTIDADE = f.number_at(recno, fs.quantidade, unreadable);
+      v.BDIN = f.number_at(recno, fs.bdin, unreadable);
+      v.VALOR = f.number_at(recno, fs.valor, unreadable);
+      v.TOTALCBDI = data::line_total(v.VALOR, v.QUANTIDADE, v.BDIN).total;
+      uint8_t breaks = CentSum::in_cents(v.TOTALCBDI, block.cents[i]) ? 0 : kWideTotal;
+      if (const uint32_t before = i > 0 ? records[i - 1] : block.previous; before != 0) {
+        if (f.text_at(recno, fs.orcamento) != f.text_at(before, fs.orcamento)) breaks |= kNewBudget;
+        if (!same_category(f.text_at(before, fs.composicao), f.text_at(recno, fs.composicao))) breaks |= kNewCategory;
+      }
+      block.breaks[i] = breaks;
+    }
   });
 }
 
-// The running totals and the record that opened the budget and the category.
-struct Totals {
-  CentSum T1, T2, T3;
-  std::string ORCANT, COMPANT;
-};
+enum class Total { Category, Budget, Grand };
 
-// The record loop over one formatted block: the breaks, the headers and the
-// lines, in index order.
-void lay_out(Listing& l, const Block& block, Totals& t) {
-  Runtime& rt = l.rt;
-  device::Device& dev = rt.device;
-  ProposalFields& f = l.fields;
-  const FieldSet& fs = f.fields();
-  size_t i = 0;
-  for (const FormattedLines& part : block.parts) {
-    f.add_unreadable(part.unreadable);
-    size_t from = 0;
-    for (size_t k = 0; k < part.end.size(); ++k, ++i) {
-      const uint32_t recno = block.records[i];
-      const std::string_view ORCAMENTO = f.text_at(recno, fs.orcamento);
-      const std::string_view COMPOSICAO = f.text_at(recno, fs.composicao);
-      if (l.LIN >= kPageFull) CABECALHO(l, ORCAMENTO);
-      if (ORCAMENTO != t.ORCANT) {
-        l.LIN += 1;
-        l.total(l.LIN, "TOTAL CATEGORIA  :", t.T1.value());
-        l.LIN += 1;
-        l.total(l.LIN, "TOTAL ORCAM.:", t.T2.value());
-        t.T1 = {};
-        t.T2 = {};
-        t.ORCANT.assign(ORCAMENTO);
-        t.COMPANT.assign(COMPOSICAO);
-        CABECALHO(l, ORCAMENTO);
-      }
-      if (!same_category(t.COMPANT, COMPOSICAO)) {
-        l.LIN += 1;
-        if (l.LIN >= kPageFull) CABECALHO(l, ORCAMENTO);
-        l.total(l.LIN, "TOTAL CATEGORIA  :", t.T1.value());
-        l.LIN += 2;
-        t.T1 = {};
-        t.COMPANT.assign(COMPOSICAO);
-      }
-      dev.pos(l.LIN, 1);
-      dev.out_moved(std::string_view(part.bytes).substr(from, part.end[k] - from), part.col[k]);
-      from = part.end[k];
-      const double TOTALCBDI = part.total[k];
-      t.T1.add(TOTALCBDI);
-      t.T2.add(TOTALCBDI);
-      t.T3.add(TOTALCBDI);
-      l.LIN += 1;
-      if (rt.interrupted()) rt.check_interrupt();
+// CABECALHO: the page header on rows 1 to 7, for record `i` of the block
+// (whose budget number it shows); LIN becomes 8 and PAG counts up.
+template <class Pages>
+void CABECALHO(Layout& at, Pages& pages, size_t i) {
+  pages.header(at.PAG, i);
+  at.LIN = 8;
+  at.PAG += 1;
+}
+
+// The record loop over records [first, last) of the block: the breaks, the
+// headers, the totals and the lines, each handed to `pages` in the order
+// the pages take them.
+template <class Pages>
+void lay_out(const Block& block, size_t first, size_t last, Layout& at, Pages& pages) {
+  for (size_t i = first; i < last; ++i) {
+    const uint8_t breaks = block.breaks[i];
+    if (at.LIN >= kPageFull) CABECALHO(at, pages, i);
+    if (breaks & kNewBudget) {
+      at.LIN += 1;
+      pages.total(Total::Category, at.LIN, at.T1);
+      at.LIN += 1;
+      pages.total(Total::Budget, at.LIN, at.T2);
+      at.T1 = {};
+      at.T2 = {};
+      CABECALHO(at, pages, i);
+    } else if (breaks & kNewCategory) {
+      at.LIN += 1;
+      if (at.LIN >= kPageFull) CABECALHO(at, pages, i);
+      pages.total(Total::Category, at.LIN, at.T1);
+      at.LIN += 2;
+      at.T1 = {};
     }
+    pages.line(at.LIN, i);
+    if (breaks & kWideTotal) {
+      const double TOTALCBDI = block.values[i].TOTALCBDI;
+      at.T1.add(TOTALCBDI);
+      at.T2.add(TOTALCBDI);
+      at.T3.add(TOTALCBDI);
+    } else {
+      const int64_t cents = block.cents[i];
+      at.T1.add_cents(cents);
+      at.T2.add_cents(cents);
+      at.T3.add_cents(cents);
+    }
+    at.LIN += 1;
+    pages.next_record();
   }
 }
 
-void write_listing(Listing& l) {
-  ProposalFields& f = l.fields;
-  Totals t;
-  t.ORCANT.assign(f.orcamento());
-  t.COMPANT.assign(f.composicao());
-  CentSum& T1 = t.T1;
-  CentSum& T2 = t.T2;
-  CentSum& T3 = t.T3;
+// At end of file, the closing totals; a header here shows blanks for the
+// budget number.
+template <class Pages>
+void lay_out_end(Layout& at, Pages& pages) {
+  constexpr size_t kNoRecord = SIZE_MAX;
+  at.LIN += 1;
+  if (at.LIN >= kPageFull) CABECALHO(at, pages, kNoRecord);
+  pages.total(Total::Category, at.LIN, at.T1);
+  at.LIN += 2;
+  if (at.LIN >= kPageFull) CABECALHO(at, pages, kNoRecord);
+  pages.total(Total::Budget, at.LIN, at.T2);
+  at.LIN += 2;
+  if (at.LIN >= kPageFull) CABECALHO(at, pages, kNoRecord);
+  pages.total(Total::Grand, at.LIN, at.T3);
+}
 
-  // One block is laid out while the next is formatted. The blocks outlive
-  // the job that formats one, which is waited for when it is dropped.
-  Block blocks[2];
-  std::future<void> formatting;
-  auto start_formatting = [&](Block& block) {
-    formatting = platform::start_job([&l, &block] { format_block(l, block); });
-  };
-  take_block(l.rt, blocks[0]);
-  if (!blocks[0].records.empty()) start_formatting(blocks[0]);
-  for (int now = 0; !blocks[now].records.empty(); now = 1 - now) {
-    formatting.get();
-    Block& next = blocks[1 - now];
-    take_block(l.rt, next);
-    if (!next.records.empty()) start_formatting(next);
-    lay_out(l, blocks[now], t);
+// Pages that are only followed: where the head stands after each row, and
+// the headers counted.
+class FollowedPages {
+ public:
+  FollowedPages(const Listing& l, device::HeadPosition head) : head_(head), end_col_(74 + l.money.width()) {}
+  void header(int, size_t) {
+    head_ = {7, 1 + static_cast<int>(kColumns.size())};
+    ++headers_;
+  }
+  void total(Total, int row, const CentSum&) { head_ = {row, end_col_}; }
+  void line(int row, size_t) { head_ = {row, end_col_}; }
+  void next_record() {}
+  const device::HeadPosition& head() const { return head_; }
+  size_t headers() const { return headers_; }
+
+ private:
+  device::HeadPosition head_;
+  int end_col_;
+  size_t headers_ = 0;
+};
+
+// The record loop as it runs here: the clock read for each header, the stop
+// signal checked after each record.
+class ClockedPages : public FollowedPages {
+ public:
+  ClockedPages(const Listing& l, device::HeadPosition head, std::vector<int32_t>& dates)
+      : FollowedPages(l, head), rt_(l.rt), dates_(dates) {}
+  void header(int page, size_t i) {
+    dates_.push_back(static_cast<int32_t>(text::date_from_tm(rt_.clock.local_now()).julian));
+    FollowedPages::header(page, i);
+  }
+  void next_record() {
+    if (rt_.interrupted()) rt_.check_interrupt();
   }
 
-  // At end of file: a header here shows blanks for the budget number.
-  l.LIN += 1;
-  if (l.LIN >= kPageFull) CABECALHO(l, f.orcamento());
-  l.total(l.LIN, "TOTAL CATEGORIA  :", T1.value());
-  l.LIN += 2;
-  if (l.LIN >= kPageFull) CABECALHO(l, f.orcamento());
-  l.total(l.LIN, "TOTAL ORCAM.:", T2.value());
-  l.LIN += 2;
-  if (l.LIN >= kPageFull) CABECALHO(l, f.orcamento());
-  l.total(l.LIN, "TOTAL GERAL :", T3.value());
+ private:
+  Runtime& rt_;
+  std::vector<int32_t>& dates_;
+};
+
+// Pages written as bytes, as device output would write them from a head
+// position on, straight into `out`, which grows as needed.
+class PageWriter {
+ public:
+  // `block` gives the records, their values and the headers' dates, from
+  // header `first_header` on.
+  PageWriter(const Listing& l, const Block& block, size_t first_header, device::HeadPosition head, std::string& out)
+      : l_(l), block_(block), header_(first_header), head_(head), out_(out) {
+    const FieldSet& fs = l.fields.fields();
+    const auto& fields = l.fields.table().fields();
+    for (int field : {fs.orcamento, fs.nordem, fs.composicao, fs.unidade})
+      widest_ += static_cast<size_t>(fields[static_cast<size_t>(field)].width);
+    at_ = out_.size();
+  }
+  ~PageWriter() { out_.resize(at_); }
+
+  void header(int page, size_t i) {
+    const ProposalFields& f = l_.fields;
+    const int32_t julian = block_.dates[header_++];
+    if (julian != date_.julian || date_text_.empty()) {
+      date_.julian = julian;
+      date_text_ = text::dtoc(date_, l_.date_format);
+    }
+    begin(date_text_.size());
+    say(1, 2, kRule);
+    say(2, 2, "DATA : ");
+    out(date_text_);
+    say(3, 2, kTitle);
+    out(text::str(page, 3, 0));
+    say(4, 2, kRule);
+    say(5, 2, "NUMERO DO ORCAMENTO: ");
+    out(i < block_.records.size() ? f.text_at(block_.records[i], f.fields().orcamento) : f.orcamento());
+    say(7, 1, kColumns);
+    end();
+  }
+
+  void total(Total kind, int row, const CentSum& sum) {
+    begin(0);
+    say(row, 47, kind == Total::Category ? "TOTAL CATEGORIA  :" : kind == Total::Budget ? "TOTAL ORCAM.:" : "TOTAL GERAL :");
+    number(row, 74, sum.value(), l_.money);
+    end();
+  }
+
+  // Column by column from left to right, with TOTALCBDI (TRUNCAR of price
+  // times quantity, plus its BDI) in the last.
+  void line(int row, size_t i) {
+    const ProposalFields& f = l_.fields;
+    const FieldSet& fs = f.fields();
+    const uint32_t recno = block_.records[i];
+    const LineValues& v = block_.values[i];
+    begin(0);
+    say(row, 1, f.text_at(recno, fs.nordem));
+    say(row, 5, f.text_at(recno, fs.composicao));
+    say(row, 19, f.text_at(recno, fs.unidade));
+    number(row, 25, v.QUANTIDADE, l_.quantity);
+    number(row, 40, v.BDIN, l_.rate);
+    number(row, 47, v.VALOR, l_.money);
+    number(row, 74, v.TOTALCBDI, l_.money);
+    end();
+  }
+
+  void next_record() {}
+
+ private:
+  // Room for any row or header: seven head moves within a page, the texts
+  // and values, and `more`.
+  void begin(size_t more) {
+    const size_t n = 7 * (2 + 2 * 66 + 80) + 512 + widest_ + more;
+    // Grown a step at a time: the bytes are taken as they are given room.
+    if (out_.size() - at_ < n) out_.resize(at_ + n + (size_t{1} << 17));
+    p_ = out_.data() + at_;
+  }
+  void end() { at_ = static_cast<size_t>(p_ - out_.data()); }
+
+  void pos(int row, int col) {
+    // A head move beyond the page (a row far down) is made room for as it comes.
+    if (row > 66 || row < 0) {
+      end();
+      begin(device::head_move_size(head_, row, col));
+    }
+    p_ = device::move_head(head_, row, col, p_);
+  }
+  void out(std::string_view text) {
+    std::memcpy(p_, text.data(), text.size());
+    p_ += text.size();
+    head_.col += static_cast<int>(text.size());
+  }
+  void say(int row, int col, std::string_view text) {
+    pos(row, col);
+    out(text);
+  }
+  void number(int row, int col, double value, const text::NumericPicture& picture) {
+    pos(row, col);
+    picture.format(value, p_);
+    p_ += picture.width();
+    head_.col += picture.width();
+  }
+
+  const Listing& l_;
+  const Block& block_;
+  size_t header_;
+  device::HeadPosition head_;
+  std::string& out_;
+  size_t at_ = 0;      // the bytes written so far
+  char* p_ = nullptr;  // where the next byte goes
+  size_t widest_ = 0;  // the character fields a row can show, together
+  Date date_;
+  std::string date_text_;
+};
+
+// Starts formatting the block's bytes on the pool's threads: each part runs
+// the record loop from the block's start, following the pages up to its
+// first record and writing them from there.
+void start_formatting(platform::PartPool& pool, const Listing& l, Block& block) {
+  const size_t n = block.records.size();
+  const unsigned count = platform::parts_for(n, kPerPart, kFormatThreads);
+  block.bytes.resize(count);
+  const size_t step = n / count;
+  pool.start(count, [&l, &block, count, step](unsigned p) {
+    const size_t first = p * step;
+    const size_t last = p + 1 == count ? block.records.size() : (p + 1) * step;
+    Layout at = block.start;
+    FollowedPages before(l, block.head);
+    lay_out(block, 0, first, at, before);
+    std::string& out = block.bytes[p];
+    out.clear();
+    PageWriter writer(l, block, before.headers(), before.head(), out);
+    lay_out(block, first, last, at, writer);
+  });
+}
+
+void write_listing(Listing& l) {
+  device::Device& dev = l.rt.device;
+  Layout at;
+  device::HeadPosition head = dev.head();
+
+  // Three blocks at once: one is read while the one before goes through the
+  // record loop and the one before that is formatted. The pools, dropped
+  // before the blocks, wait for the parts they run.
+  constexpr size_t kRing = 3;
+  Block blocks[kRing];
+  platform::PartPool reading(kReadThreads), formatting(kFormatThreads);
+  auto next = [](size_t b) { return (b + 1) % kRing; };
+  Block* formatted = nullptr;      // the block being formatted
+  std::vector<std::string> spare;  // strings back from the print file, for the next block's bytes
+  auto write_formatted = [&](const device::HeadPosition& after) {
+    if (!formatted) return;
+    formatting.wait();
+    dev.out_parts(formatted->bytes, after);
+    spare.swap(formatted->bytes);
+    formatted = nullptr;
+  };
+  device::HeadPosition formatted_head;  // the head after the block being formatted
+
+  take_block(l.rt, blocks[0], 0);
+  if (!blocks[0].records.empty()) start_reading(reading, l, blocks[0]);
+  for (size_t b = 0; !blocks[b].records.empty(); b = next(b)) {
+    Block& block = blocks[b];
+    Block& following = blocks[next(b)];
+    take_block(l.rt, following, block.records.back());
+    reading.wait();
+    if (!following.records.empty()) start_reading(reading, l, following);
+    for (const Unreadable& u : block.unreadable) l.fields.add_unreadable(u);
+    block.start = at;
+    block.head = head;
+    block.dates.clear();
+    ClockedPages pages(l, head, block.dates);
+    lay_out(block, 0, block.records.size(), at, pages);
+    head = pages.head();
+    write_formatted(formatted_head);
+    block.bytes.swap(spare);
+    start_formatting(formatting, l, block);
+    formatted = &block;
+    formatted_head = head;
+  }
+  write_formatted(formatted_head);
+
+  Block end;
+  end.start = at;
+  end.head = head;
+  ClockedPages pages(l, head, end.dates);
+  lay_out_end(at, pages);
+  std::vector<std::string> bytes(1);
+  {
+    Layout again = end.start;
+    PageWriter writer(l, end, 0, end.head, bytes[0]);
+    lay_out_end(again, writer);
+  }
+  dev.out_parts(bytes, pages.head());
 }
 
 // Steps 8 and 9 of the dialogue: true when the user answered S (or s).

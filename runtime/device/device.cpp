@@ -24,10 +24,16 @@ void Device::out(std::string_view text) {
   }
 }
 
-void Device::out_moved(std::string_view bytes, int col) {
-  if (!printing()) return out(bytes);
-  file_.write(bytes);
-  head_.col = col;
+void Device::out_parts(std::vector<std::string>& parts, const HeadPosition& end) {
+  if (!printing()) {
+    for (std::string& part : parts) {
+      out(part);
+      part.clear();
+    }
+    return;
+  }
+  file_.write_parts(parts);
+  head_ = end;
 }
 
 void Device::out_pict(const Value& value, std::string_view picture) {

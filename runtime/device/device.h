@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "runtime/console/console.h"
 #include "runtime/core/settings.h"
@@ -40,10 +41,11 @@ class Device {
   void out_pict(const Value& value, std::string_view picture);
   // DEVOUTPICT of a number through a picture compiled once.
   void out_pict(double value, const text::NumericPicture& picture);
-  // Bytes formatted elsewhere from the head's place on (text and the head
-  // moves of move_head() within the head's row) that leave the head at
-  // column `col`: written as they are. On the screen: DEVOUT of them.
-  void out_moved(std::string_view bytes, int col);
+  // Strings of bytes formatted elsewhere, in order, from the head's place on
+  // (text and the head moves of move_head()), that leave the head at `end`:
+  // handed to the print file as they are (see PrintFile::write_parts;
+  // `parts` comes back emptied). On the screen: DEVOUT of each.
+  void out_parts(std::vector<std::string>& parts, const HeadPosition& end);
   // DEVPOS then DEVOUT.
   void say(double row, double col, std::string_view text) {
     pos(row, col);

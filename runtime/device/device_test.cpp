@@ -71,18 +71,19 @@ TEST(Device, PrinterTakesPositionedOutputAndTheScreenKeepsTheRest) {
   r.device.out_pict(Value{Number{1234.5, 10, 2}}, "@E ##,###.##");
   r.device.pos(1, 20);
   r.device.out_pict(-3.5, text::NumericPicture("@E ###.##"));
-  r.device.out_moved("q\r  w", 3);  // formatted elsewhere: the head is left where the bytes say
-  r.device.pos(1, 4);
+  std::vector<std::string> parts{"q\r\n", "  w"};
+  r.device.out_parts(parts, {2, 3});  // formatted elsewhere: the head is left where the bytes say
+  r.device.pos(2, 4);
   r.device.out("e");
   EXPECT_EQ(r.console.screen().at(1, 2).ch, ' ') << "nothing drawn on the screen";
   r.finish();
-  EXPECT_EQ(r.dir.read("relat1.TXT"), "\r\n  ab\r  1.234,50" + std::string(11, ' ') + "-3,50q\r  w e");
+  EXPECT_EQ(r.dir.read("relat1.TXT"), "\r\n  ab\r  1.234,50" + std::string(11, ' ') + "-3,50q\r\n  w e");
 
   r.device.say(4, 6, "xy");
   EXPECT_EQ(r.console.screen().at(4, 6).ch, 'x');
   EXPECT_EQ(r.console.screen().at(4, 7).attr, 0x17);
   EXPECT_EQ(r.console.screen().cursor_col(), 8);
-  EXPECT_EQ(r.device.head().row, 1) << "screen output leaves the head alone";
+  EXPECT_EQ(r.device.head().row, 2) << "screen output leaves the head alone";
 }
 
 TEST(Device, DeviceWithoutPrintFileWritesOnTheScreen) {

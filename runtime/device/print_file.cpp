@@ -79,40 +79,83 @@ void PrintFile::note_error(int err) {
 void PrintFile::write_blocks() {
   std::unique_lock lock(mutex_);
   while (true) {
-    changed_.wait(lock, [&] { return block_ready_ || stopping_; });
-    if (!block_ready_) return;
+    changed_.wait(lock, [&] { return block_ready_ || parts_ready_ || stopping_; });
+    if (!block_ready_ && !parts_ready_) return;
     const bool failed = error_.has_value();
     lock.unlock();
-    const int err = failed ? 0 : platform::write_whole(fd_, block_);
+    int err = 0;
+    if (block_ready_) {
+      if (!failed) err = platform::write_whole(fd_, block_);
+    } else {
+      for (const std::string& part : parts_)
+        if (err == 0 && !failed) err = platform::write_whole(fd_, part);
+    }
     lock.lock();
     note_error(err);
     block_.clear();
     block_ready_ = false;
+    parts_ready_ = false;
     changed_.notify_all();
   }
 }
 
 void PrintFile::drain() {
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [&] { return !block_ready_; });
+  changed_.wait(lock, [&] { return !block_ready_ && !parts_ready_; });
 }
 
-void PrintFile::flush() {
-  if (fd_ < 0) return buffer_.clear();
+bool PrintFile::writer_running() {
   if (!writer_.joinable() && !write_here_) {
     writer_ = platform::start_thread([this] { write_blocks(); });
     write_here_ = !writer_.joinable();
   }
-  if (write_here_) {  // no thread to be had: the blocks are written as they fill
+  return !write_here_;
+}
+
+void PrintFile::flush() {
+  if (fd_ < 0) return buffer_.clear();
+  if (!writer_running()) {  // no thread to be had: the blocks are written as they fill
     if (!error_) note_error(platform::write_whole(fd_, buffer_));
     buffer_.clear();
     return;
   }
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [&] { return !block_ready_; });
+  changed_.wait(lock, [&] { return !block_ready_ && !parts_ready_; });
   block_.swap(buffer_);
   block_ready_ = true;
   changed_.notify_all();
+}
+
+void PrintFile::write_parts(std::vector<std::string>& parts) {
+  if (fd_ < 0) {
+    for (std::string& part : parts) part.clear();
+    return;
+  }
+  // Small parts are gathered like any other output: a short listing is
+  // still written at once when the file is closed.
+  size_t total = buffer_.size();
+  for (const std::string& part : parts) total += part.size();
+  if (total < kBlock) {
+    for (std::string& part : parts) {
+      buffer_.append(part);
+      part.clear();
+    }
+    return;
+  }
+  if (!buffer_.empty()) flush();
+  if (!writer_running()) {
+    for (std::string& part : parts) {
+      if (!error_) note_error(platform::write_whole(fd_, part));
+      part.clear();
+    }
+    return;
+  }
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [&] { return !block_ready_ && !parts_ready_; });
+  parts_.swap(parts);
+  parts_ready_ = true;
+  changed_.notify_all();
+  for (std::string& part : parts) part.clear();
 }
 
 Status PrintFile::close() {
@@ -128,6 +171,7 @@ Status PrintFile::close() {
     stopping_ = false;
   }
   write_here_ = false;
+  std::vector<std::string>().swap(parts_);
   if (!error_ && !buffer_.empty()) note_error(platform::write_whole(fd_, buffer_));
   buffer_.clear();
   if (::close(fd_) != 0 && errno != EINTR) note_error(errno);

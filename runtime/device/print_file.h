@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "runtime/core/status.h"
 
@@ -43,6 +44,11 @@ class PrintFile {
     if (buffer_.size() >= kBlock) flush();
   }
 
+  // Hands over whole strings of bytes, in order, to be written after all
+  // that came before, without copying them. `parts` comes back holding the
+  // strings of the hand-over before, emptied, for the caller to fill again.
+  void write_parts(std::vector<std::string>& parts);
+
   // SET PRINTER TO with no name: writes what is pending and closes. A Write
   // error (no Retry) when any part of the output could not be written.
   Status close();
@@ -53,7 +59,9 @@ class PrintFile {
   // Hands the full buffer to the writer thread (after the block before it is
   // written) and goes on with an empty one.
   void flush();
-  // Waits until the writer thread has no block left.
+  // Starts the writer thread if need be; false when none could be had.
+  bool writer_running();
+  // Waits until the writer thread has nothing left to write.
   void drain();
   void write_blocks();
   void note_error(int err);
@@ -62,12 +70,14 @@ class PrintFile {
   std::string name_;
   std::string buffer_;
   std::optional<Error> error_;
-  // The block being written by the writer thread.
+  // What the writer thread writes: a block from the buffer, or parts.
   std::thread writer_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::string block_;
   bool block_ready_ = false;
+  std::vector<std::string> parts_;
+  bool parts_ready_ = false;
   bool stopping_ = false;
   // No writer thread could be started: flush() writes each block itself.
   bool write_here_ = false;

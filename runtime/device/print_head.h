@@ -2,6 +2,7 @@
 // bytes that move it to a row and column.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace lb::device {
@@ -22,5 +23,9 @@ struct HeadPosition {
 // - a lower row: one CR LF per row, then `col` blanks;
 // - a higher row: FF CR (a new page), one CR LF per row from 0, then `col` blanks.
 void move_head(HeadPosition& head, int row, int col, std::string& out);
+// The same bytes written from `out` on, which must have room for
+// head_move_size() of them; returns the end of what was written.
+char* move_head(HeadPosition& head, int row, int col, char* out);
+size_t head_move_size(const HeadPosition& head, int row, int col);
 
 }  // namespace lb::device

@@ -93,4 +93,93 @@ void run_parts(unsigned parts, const std::function<void(unsigned)>& part) {
   if (failed) std::rethrow_exception(failed);
 }
 
+PartPool::PartPool(unsigned threads) : most_(threads) {}
+
+PartPool::~PartPool() {
+  {
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, [&] { return left_ == 0; });
+    stopping_ = true;
+  }
+  work_.notify_all();
+  for (std::thread& t : threads_) t.join();
+}
+
+void PartPool::run_one(unsigned i) {
+  try {
+    part_(i);
+  } catch (...) {
+    failed_[i] = std::current_exception();
+  }
+}
+
+void PartPool::serve() {
+  std::unique_lock lock(mutex_);
+  while (true) {
+    work_.wait(lock, [&] { return next_ < parts_ || stopping_; });
+    if (stopping_) return;
+    const unsigned i = next_++;
+    const bool more = next_ < parts_;
+    lock.unlock();
+    // Each thread that takes a part wakes the next: waking a sleeping thread
+    // can take a good part of a millisecond on a virtual machine, so the
+    // caller wakes only the first.
+    if (more) work_.notify_one();
+    run_one(i);
+    lock.lock();
+    if (--left_ == 0) done_.notify_all();
+  }
+}
+
+void PartPool::start(unsigned parts, std::function<void(unsigned)> part) {
+  {
+    std::lock_guard lock(mutex_);
+    part_ = std::move(part);
+    failed_.assign(parts, nullptr);
+    parts_ = parts;
+    next_ = 0;
+    left_ = parts;
+  }
+  // More threads while the job has more parts than there are threads.
+  try {
+    while (!no_more_threads_ && threads_.size() < std::min(parts, most_)) {
+      std::thread t = start_thread([this] { serve(); });
+      if (!t.joinable()) {
+        no_more_threads_ = true;
+        break;
+      }
+      threads_.push_back(std::move(t));
+    }
+  } catch (...) {
+    // No memory for a thread: the parts not yet taken are dropped, and the
+    // failure is the job's.
+    std::lock_guard lock(mutex_);
+    left_ -= parts_ - next_;
+    parts_ = next_;
+    if (left_ == 0) done_.notify_all();
+    throw;
+  }
+  if (!threads_.empty()) {
+    work_.notify_one();
+    return;
+  }
+  // No thread to be had: the parts run here, one after the other.
+  for (unsigned i = 0; i < parts; ++i) run_one(i);
+  std::lock_guard lock(mutex_);
+  next_ = parts;
+  left_ = 0;
+}
+
+void PartPool::wait() {
+  std::unique_lock lock(mutex_);
+  done_.wait(lock, [&] { return left_ == 0; });
+  const std::vector<std::exception_ptr> failed = std::move(failed_);
+  failed_.clear();
+  parts_ = next_ = 0;
+  part_ = nullptr;
+  lock.unlock();
+  for (const std::exception_ptr& e : failed)
+    if (e) std::rethrow_exception(e);
+}
+
 }  // namespace lb::platform

@@ -4,10 +4,13 @@
 // done on the calling thread instead, with the same result.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <type_traits>
@@ -63,6 +66,39 @@ auto start_job(Job job) -> std::future<std::invoke_result_t<Job&>> {
 // Returns once every part has ended; then rethrows the first part's (in part
 // order) exception, if any.
 void run_parts(unsigned parts, const std::function<void(unsigned)>& part);
+
+// Threads kept for a run of jobs split into parts, so that a job of many
+// small parts does not pay for starting threads each time. start() hands
+// out part(0) .. part(parts - 1) to the pool's threads and returns at once;
+// wait() returns once every part has ended, then rethrows the first part's
+// (in part order) exception, if any. One job at a time: wait() before the
+// next start(). Threads are started as jobs need them, up to `threads`;
+// when none can be had, start() runs the parts itself, with the same result.
+// The destructor waits for the job started, then ends the threads.
+class PartPool {
+ public:
+  explicit PartPool(unsigned threads);
+  ~PartPool();
+  PartPool(const PartPool&) = delete;
+  PartPool& operator=(const PartPool&) = delete;
+
+  void start(unsigned parts, std::function<void(unsigned)> part);
+  void wait();
+
+ private:
+  void serve();
+  void run_one(unsigned i);
+
+  unsigned most_;
+  std::vector<std::thread> threads_;
+  bool no_more_threads_ = false;
+  std::mutex mutex_;
+  std::condition_variable work_, done_;
+  std::function<void(unsigned)> part_;
+  unsigned parts_ = 0, next_ = 0, left_ = 0;
+  std::vector<std::exception_ptr> failed_;
+  bool stopping_ = false;
+};
 
 // Records 1..count in `parts` runs of count / parts records (the last takes
 // the rest), each scanned by scan(first, last) through run_parts; the

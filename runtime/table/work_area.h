@@ -74,6 +74,10 @@ class WorkArea {
   // DBSKIP(n): n visible records forwards or backwards. Past the last: EOF.
   // Before the first: BOF, on the first visible record (EOF when none).
   void skip(long n = 1);
+  // The current record and the ones skip(1) would go to after it, up to
+  // `most` of them appended to `out`; the area then stands where as many
+  // skip(1) would leave it. Returns how many were taken.
+  size_t take_records(std::vector<uint32_t>& out, size_t most);
   // DBGOTO(n): record n whether deleted or not; outside 1..LASTREC: EOF.
   void go_to(int64_t recno);
   bool eof() const { return eof_; }
