@@ -12,12 +12,13 @@ namespace lb::reports {
 namespace {
 
 // Deletes every file of the current folder whose name matches `name`
-// without regard to case; false when one of them stays (a folder always does).
+// without regard to case, a large listing's blocks freed in the background;
+// false when one of them stays (a folder always does).
 bool erase_all(const std::string& name) {
   for (int i = 0; i < 64; ++i) {
     const std::optional<std::string> found = platform::find_entry(name);
     if (!found) return true;
-    if (!platform::erase_file(*found)) return false;
+    if (!platform::erase_file_in_background(*found)) return false;
   }
   return !platform::find_entry(name);
 }

@@ -1,14 +1,18 @@
 #include "runtime/platform/files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <new>
+#include <thread>
 #include <vector>
 
 #include "runtime/core/ascii.h"
+#include "runtime/platform/parallel_scan.h"
 
 namespace lb::platform {
 namespace {
@@ -57,6 +61,30 @@ bool file_exists(std::string_view name, const std::string& dir) {
 bool erase_file(const std::string& path) {
   // unlink, unlike remove, refuses a folder.
   return ::unlink(path.c_str()) == 0;
+}
+
+bool erase_file_in_background(const std::string& path) {
+  // Held open, the file outlives its name until the descriptor is closed,
+  // and that close is what frees its blocks.
+  constexpr off_t kLarge = off_t{1} << 20;
+  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  struct stat st {};
+  if (fd >= 0 && !(fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_size >= kLarge)) {
+    ::close(fd);
+    fd = -1;
+  }
+  const bool erased = erase_file(path);
+  if (fd < 0) return erased;
+  try {
+    std::thread closer = start_thread([fd] { ::close(fd); });
+    if (closer.joinable()) {
+      closer.detach();
+      return erased;
+    }
+  } catch (const std::bad_alloc&) {
+  }
+  ::close(fd);
+  return erased;
 }
 
 bool rename_file(const std::string& from, const std::string& to) {

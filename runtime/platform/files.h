@@ -30,6 +30,10 @@ bool file_exists(std::string_view name, const std::string& dir = ".");
 // it points to. A folder is never removed, empty or not. False when nothing
 // was removed.
 bool erase_file(const std::string& path);
+// erase_file(), for a file that may be large: the name is gone on return,
+// and the file's blocks are given back by a thread of its own, since a file
+// system can take tens of milliseconds to free a few hundred megabytes.
+bool erase_file_in_background(const std::string& path);
 
 // FRENAME(): gives the file or link at `from` the name `to`. A folder is
 // never renamed, nor replaced by the file. False when nothing was renamed.

@@ -65,23 +65,37 @@ const std::vector<Case> kCases = {
 };
 
 TEST(FileNames, EraseRemovesFilesAndLinksNeverFolders) {
-  for (const Case& c : kCases) {
+  const struct {
+    const char* name;
+    bool (*erase)(const std::string&);
+  } ways[] = {{"erase_file", erase_file}, {"erase_file_in_background", erase_file_in_background}};
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    for (const Case& c : kCases) {
+      testing::ScratchDir dir;
+      make(dir, "relat1.DOC", c.kind);
+      const std::string path = dir.file("relat1.DOC");
+      EXPECT_EQ(way.erase(path), c.acts) << c.what;
+      struct stat st {};
+      EXPECT_EQ(::lstat(path.c_str(), &st) != 0, c.acts) << c.what;
+      // What a link pointed to stays.
+      if (c.kind == Kind::LinkToFile) {
+        EXPECT_EQ(dir.read("alvo"), "target");
+      }
+      if (c.kind == Kind::LinkToFolder) {
+        EXPECT_TRUE(is_folder(dir.file("pasta")));
+      }
+    }
     testing::ScratchDir dir;
-    make(dir, "relat1.DOC", c.kind);
-    const std::string path = dir.file("relat1.DOC");
-    EXPECT_EQ(erase_file(path), c.acts) << c.what;
-    struct stat st {};
-    EXPECT_EQ(::lstat(path.c_str(), &st) != 0, c.acts) << c.what;
-    // What a link pointed to stays.
-    if (c.kind == Kind::LinkToFile) {
-      EXPECT_EQ(dir.read("alvo"), "target");
-    }
-    if (c.kind == Kind::LinkToFolder) {
-      EXPECT_TRUE(is_folder(dir.file("pasta")));
-    }
+    EXPECT_FALSE(way.erase(dir.file("nenhum"))) << "nothing of that name";
+    // A file large enough to be freed by a thread of its own: its name is
+    // gone at once, and the same name takes a new file.
+    dir.write("relat1.DOC", std::string(size_t{3} << 20, 'x'));
+    EXPECT_TRUE(way.erase(dir.file("relat1.DOC")));
+    EXPECT_FALSE(dir.exists("relat1.DOC"));
+    dir.write("relat1.DOC", "novo");
+    EXPECT_EQ(dir.read("relat1.DOC"), "novo");
   }
-  testing::ScratchDir dir;
-  EXPECT_FALSE(erase_file(dir.file("nenhum"))) << "nothing of that name";
 }
 
 TEST(FileNames, RenameMovesFilesAndLinksNeverFolders) {
