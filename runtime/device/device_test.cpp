@@ -11,6 +11,7 @@
 #include "runtime/console/headless_terminal.h"
 #include "runtime/platform/clock.h"
 #include "runtime/platform/file_writes.h"
+#include "runtime/platform/parallel_scan.h"
 #include "tests/support/scratch_dir.h"
 
 namespace lb::device {
@@ -84,6 +85,42 @@ TEST(Device, PrinterTakesPositionedOutputAndTheScreenKeepsTheRest) {
   EXPECT_EQ(r.console.screen().at(4, 7).attr, 0x17);
   EXPECT_EQ(r.console.screen().cursor_col(), 8);
   EXPECT_EQ(r.device.head().row, 2) << "screen output leaves the head alone";
+}
+
+// Parts handed over whole reach the file after what came before them and
+// before what follows, with a writer thread or without one; the strings
+// that come back are emptied, and a write that fails is told at close.
+TEST(Device, LargePartsReachThePrintFileInOrder) {
+  for (bool threads : {true, false}) {
+    SCOPED_TRACE(threads ? "writer thread" : "no thread");
+    if (!threads) platform::inject_thread_fault(platform::ThreadFault::Refused);
+    DeviceRig r;
+    r.print_to("relat1.TXT");
+    r.device.say(0, 1, "a");
+    std::string want = " a";
+    for (int round = 0; round < 3; ++round) {
+      std::vector<std::string> parts{std::string(700000, static_cast<char>('p' + round)), "\r\n  x",
+                                     std::string(500000, 'q')};
+      for (const std::string& part : parts) want += part;
+      r.device.out_parts(parts, {1, 3});
+      for (const std::string& part : parts) EXPECT_TRUE(part.empty());
+      r.device.pos(1, 5);
+      r.device.out("z");
+      want += "  z";
+    }
+    r.finish();
+    platform::clear_thread_faults();
+    EXPECT_TRUE(r.dir.read("relat1.TXT") == want) << "the print file differs";
+  }
+  DeviceRig r;
+  r.print_to("relat1.TXT");
+  platform::inject_file_fault(platform::FileFault::Write, ENOSPC);
+  std::vector<std::string> parts{std::string(size_t{2} << 20, 'x')};
+  r.device.out_parts(parts, {0, 1});
+  const Status closed = r.device.close_print_file();
+  platform::clear_file_faults();
+  ASSERT_FALSE(closed.ok());
+  EXPECT_EQ(closed.error().os_error, ENOSPC);
 }
 
 TEST(Device, DeviceWithoutPrintFileWritesOnTheScreen) {

@@ -89,5 +89,45 @@ TEST_F(ParallelScan, FailuresOfPartsReachTheCallerAfterEveryPartEnded) {
   EXPECT_THROW(start_thread([] {}), std::bad_alloc);
 }
 
+// A pool runs every part of each job once, job after job, whether it could
+// start all its threads, some, or none; a failure reaches wait() once every
+// part has ended, the first in part order.
+TEST_F(ParallelScan, APoolRunsEachJobsPartsOnceWithAnyNumberOfThreads) {
+  struct Case {
+    const char* what;
+    int refused_after;  // thread starts that succeed before the refusals; -1: none refused
+  };
+  for (const Case c : {Case{"all threads", -1}, Case{"no thread", 0}, Case{"two threads", 2}}) {
+    SCOPED_TRACE(c.what);
+    if (c.refused_after >= 0) inject_thread_fault(ThreadFault::Refused, 1 << 30, c.refused_after);
+    PartPool pool(4);
+    for (unsigned parts : {1u, 3u, 9u, 4u}) {
+      std::vector<std::atomic<int>> seen(parts);
+      pool.start(parts, [&](unsigned i) { ++seen[i]; });
+      pool.wait();
+      for (unsigned i = 0; i < parts; ++i) ASSERT_EQ(seen[i].load(), 1) << parts << " parts, part " << i;
+    }
+    std::atomic<int> ended{0};
+    pool.start(6, [&](unsigned i) {
+      if (i != 4) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      ++ended;
+      if (i >= 3) throw std::runtime_error("part " + std::to_string(i));
+    });
+    try {
+      pool.wait();
+      ADD_FAILURE() << "nothing thrown";
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), "part 3");
+    }
+    EXPECT_EQ(ended.load(), 6);
+    clear_thread_faults();
+  }
+  // No memory for a thread: start() throws, nothing is left running, and the
+  // pool can be dropped.
+  inject_thread_fault(ThreadFault::OutOfMemory, 1);
+  PartPool pool(2);
+  EXPECT_THROW(pool.start(4, [](unsigned) {}), std::bad_alloc);
+}
+
 }  // namespace
 }  // namespace lb::platform

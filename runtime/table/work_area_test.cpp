@@ -129,6 +129,38 @@ TEST_F(WorkAreaTest, IndexOrderKeepsEqualKeysInRecordOrderAndSkipsDeleted) {
   EXPECT_EQ(area_.controlling()->expression(), " ORCAMENTO + Composicao ");
 }
 
+// Records taken in bulk are the ones skip(1) meets, and the area is left
+// where as many skip(1) would leave it, in record and index order, with the
+// deleted filter on and off, a few at a time or all at once.
+TEST_F(WorkAreaTest, RecordsTakenInBulkAreTheOnesSkipMeets) {
+  ASSERT_TRUE(area_.use("DA12305.DBF", dir_.path()));
+  for (bool indexed : {false, true}) {
+    if (indexed) {
+      ASSERT_TRUE(area_.create_index("compi", "composicao+orcamento", dir_.path()));
+    }
+    for (bool filtered : {true, false}) {
+      settings_.deleted = filtered;
+      const Recnos want = from_top();
+      for (size_t most : {size_t{1}, size_t{2}, size_t{4}, size_t{100}}) {
+        SCOPED_TRACE(std::string(indexed ? "index order" : "record order") + (filtered ? ", filter on" : ", filter off") +
+                     ", " + std::to_string(most) + " at a time");
+        area_.go_top();
+        Recnos got;
+        while (area_.take_records(got, most) > 0) {
+          if (!area_.eof()) {
+            EXPECT_EQ(area_.recno(), want[got.size()]) << "where the area stands";
+          }
+        }
+        EXPECT_EQ(got, want);
+        EXPECT_TRUE(area_.eof());
+        EXPECT_FALSE(area_.bof());
+        area_.skip(-1);
+        EXPECT_EQ(area_.recno(), want.back()) << "skip(-1) from the end";
+      }
+    }
+  }
+}
+
 TEST_F(WorkAreaTest, SeekMatchesVisiblePrefixesExactOrSoft) {
   ASSERT_TRUE(area_.use("DA12305.DBF", dir_.path()));
   ASSERT_TRUE(area_.create_index("compi", "composicao+orcamento", dir_.path()));
