@@ -99,9 +99,14 @@ void PrintFile::write_blocks() {
   }
 }
 
-void PrintFile::drain() {
+std::unique_lock<std::mutex> PrintFile::idle_writer() {
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [&] { return !block_ready_ && !parts_ready_; });
+  return lock;
+}
+
+void PrintFile::drain() {
+  (void)idle_writer();
 }
 
 bool PrintFile::writer_running() {
@@ -112,15 +117,16 @@ bool PrintFile::writer_running() {
   return !write_here_;
 }
 
+void PrintFile::write_now(std::string& bytes) {
+  if (!error_) note_error(platform::write_whole(fd_, bytes));
+  bytes.clear();
+}
+
 void PrintFile::flush() {
   if (fd_ < 0) return buffer_.clear();
-  if (!writer_running()) {  // no thread to be had: the blocks are written as they fill
-    if (!error_) note_error(platform::write_whole(fd_, buffer_));
-    buffer_.clear();
-    return;
-  }
-  std::unique_lock lock(mutex_);
-  changed_.wait(lock, [&] { return !block_ready_ && !parts_ready_; });
+  // No thread to be had: the blocks are written as they fill.
+  if (!writer_running()) return write_now(buffer_);
+  const std::unique_lock lock = idle_writer();
   block_.swap(buffer_);
   block_ready_ = true;
   changed_.notify_all();
@@ -144,14 +150,10 @@ void PrintFile::write_parts(std::vector<std::string>& parts) {
   }
   if (!buffer_.empty()) flush();
   if (!writer_running()) {
-    for (std::string& part : parts) {
-      if (!error_) note_error(platform::write_whole(fd_, part));
-      part.clear();
-    }
+    for (std::string& part : parts) write_now(part);
     return;
   }
-  std::unique_lock lock(mutex_);
-  changed_.wait(lock, [&] { return !block_ready_ && !parts_ready_; });
+  const std::unique_lock lock = idle_writer();
   parts_.swap(parts);
   parts_ready_ = true;
   changed_.notify_all();
@@ -172,8 +174,7 @@ Status PrintFile::close() {
   }
   write_here_ = false;
   std::vector<std::string>().swap(parts_);
-  if (!error_ && !buffer_.empty()) note_error(platform::write_whole(fd_, buffer_));
-  buffer_.clear();
+  if (!buffer_.empty()) write_now(buffer_);
   if (::close(fd_) != 0 && errno != EINTR) note_error(errno);
   fd_ = -1;
   std::optional<Error> error = std::move(error_);

@@ -61,8 +61,13 @@ class PrintFile {
   void flush();
   // Starts the writer thread if need be; false when none could be had.
   bool writer_running();
-  // Waits until the writer thread has nothing left to write.
+  // Waits until the writer thread has nothing left to write; the lock is
+  // held on return.
+  std::unique_lock<std::mutex> idle_writer();
   void drain();
+  // Writes the bytes on this thread (unless a write failed before) and
+  // empties them.
+  void write_now(std::string& bytes);
   void write_blocks();
   void note_error(int err);
 
