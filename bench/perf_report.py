@@ -45,6 +45,19 @@ FLOORS = [
 DBFINDEX = ("dbfindex", ["table"], ["dbfindex"], 1, "dbfindex", "the table read, the index written, its keys sorted")
 
 
+def steal_text(machine):
+    """The share of the cores' time the host of the virtual machine took for others during the run."""
+    try:
+        s0, t0 = (int(x) for x in machine["cpu_start"].split())
+        s1, t1 = (int(x) for x in machine["cpu_end"].split())
+    except (KeyError, ValueError):
+        return ""
+    if t1 <= t0:
+        return ""
+    return (f"; the host of this virtual machine took {100 * (s1 - s0) / (t1 - t0):.1f}% of the cores' time for "
+            "others during the run (steal time), which slows the threaded steps most")
+
+
 def read(path, default=""):
     try:
         with open(path) as f:
@@ -243,7 +256,7 @@ def main():
     w(f"- compiler: {machine.get('compiler', '?')}")
     w(f"- measured {machine.get('date', '?')}, commit {machine.get('commit', '?')}; the machine is shared with "
       "other builds, so whole steps vary from run to run; load average (1, 5, 15 minutes) "
-      f"{machine.get('load_start', '?')} at the start, {machine.get('load_end', '?')} at the end\n")
+      f"{machine.get('load_start', '?')} at the start, {machine.get('load_end', '?')} at the end{steal_text(machine)}\n")
 
     w("## Whole steps in the real program\n")
     m = re.search(r"runs (\d+)\s+min ([\d.]+) ms\s+median ([\d.]+) ms\s+max ([\d.]+) ms",

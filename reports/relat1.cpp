@@ -37,11 +37,13 @@ constexpr int kPageFull = 62;
 //   clock for each page header;
 // - the block's bytes are formatted on several threads, each part running
 //   the same record loop from the block's start, writing from its first
-//   record on; the parts are then written in order.
-constexpr size_t kBlockRecords = 12288;
+//   record on; the parts are then written in order. A block is queued for
+//   formatting before the one before it is waited for, so that the threads
+//   go from one block to the next without sleeping.
+constexpr size_t kBlockRecords = 10240;
 constexpr size_t kPerPart = 1024;
 constexpr unsigned kReadThreads = 4;
-constexpr unsigned kFormatThreads = 6;
+constexpr unsigned kFormatThreads = 8;
 
 // Whether a record opens a budget or a category, against the record before
 // it in index order, and whether its total has no exact cents. The first
@@ -102,7 +104,7 @@ void take_block(Runtime& rt, Block& block, uint32_t previous) {
 }
 
 // Starts reading what the block's records show on the pool's threads.
-void start_reading(platform::PartPool& pool, const Listing& l, Block& block) {
+platform::PartPool::Job start_reading(platform::PartPool& pool, const Listing& l, Block& block) {
   const size_t n = block.records.size();
   const unsigned count = platform::parts_for(n, kPerPart, kReadThreads);
   block.breaks.resize(n);
@@ -110,7 +112,7 @@ void start_reading(platform::PartPool& pool, const Listing& l, Block& block) {
   block.values.resize(n);
   block.unreadable.assign(count, {});
   const size_t step = n / count;
-  pool.start(count, [&l, &block, count, step](unsigned p) {
+  return pool.start(count, [&l, &block, count, step](unsigned p) {
     const ProposalFields& f = l.fields;
     const FieldSet& fs = f.fields();
     const std::vector<uint32_t>& records = block.records;
@@ -309,7 +311,7 @@ class PageWriter {
   void begin(size_t more) {
     const size_t n = 7 * (2 + 2 * 66 + 80) + 512 + widest_ + more;
     // Grown a step at a time: the bytes are taken as they are given room.
-    if (out_.size() - at_ < n) out_.resize(at_ + n + (size_t{1} << 17));
+    if (out_.size() - at_ < n) out_.resize(at_ + n + (size_t{1} << 14));
     p_ = out_.data() + at_;
   }
   void end() { at_ = static_cast<size_t>(p_ - out_.data()); }
@@ -353,12 +355,12 @@ class PageWriter {
 // Starts formatting the block's bytes on the pool's threads: each part runs
 // the record loop from the block's start, following the pages up to its
 // first record and writing them from there.
-void start_formatting(platform::PartPool& pool, const Listing& l, Block& block) {
+platform::PartPool::Job start_formatting(platform::PartPool& pool, const Listing& l, Block& block) {
   const size_t n = block.records.size();
   const unsigned count = platform::parts_for(n, kPerPart, kFormatThreads);
   block.bytes.resize(count);
   const size_t step = n / count;
-  pool.start(count, [&l, &block, count, step](unsigned p) {
+  return pool.start(count, [&l, &block, count, step](unsigned p) {
     const size_t first = p * step;
     const size_t last = p + 1 == count ? block.records.size() : (p + 1) * step;
     Layout at = block.start;
@@ -377,31 +379,36 @@ void write_listing(Listing& l) {
   device::HeadPosition head = dev.head();
 
   // Three blocks at once: one is read while the one before goes through the
-  // record loop and the one before that is formatted. The pools, dropped
-  // before the blocks, wait for the parts they run.
+  // record loop; that one is then queued for formatting behind the one
+  // before it, which is written once formatted. The pools, dropped before
+  // the blocks, wait for the parts they run.
   constexpr size_t kRing = 3;
   Block blocks[kRing];
   platform::PartPool reading(kReadThreads), formatting(kFormatThreads);
   auto next = [](size_t b) { return (b + 1) % kRing; };
-  Block* formatted = nullptr;      // the block being formatted
-  std::vector<std::string> spare;  // strings back from the print file, for the next block's bytes
-  auto write_formatted = [&](const device::HeadPosition& after) {
-    if (!formatted) return;
-    formatting.wait();
-    dev.out_parts(formatted->bytes, after);
-    spare.swap(formatted->bytes);
-    formatted = nullptr;
+  platform::PartPool::Job read;
+  struct Formatted {
+    Block* block = nullptr;
+    platform::PartPool::Job job;
+    device::HeadPosition head;  // after the block
+  } formatted;
+  std::vector<std::string> spare;  // strings back from the print file, for a block's bytes
+  auto write_formatted = [&] {
+    if (!formatted.block) return;
+    formatting.wait(formatted.job);
+    dev.out_parts(formatted.block->bytes, formatted.head);
+    spare.swap(formatted.block->bytes);
+    formatted = {};
   };
-  device::HeadPosition formatted_head;  // the head after the block being formatted
 
   take_block(l.rt, blocks[0], 0);
-  if (!blocks[0].records.empty()) start_reading(reading, l, blocks[0]);
+  if (!blocks[0].records.empty()) read = start_reading(reading, l, blocks[0]);
   for (size_t b = 0; !blocks[b].records.empty(); b = next(b)) {
     Block& block = blocks[b];
     Block& following = blocks[next(b)];
     take_block(l.rt, following, block.records.back());
-    reading.wait();
-    if (!following.records.empty()) start_reading(reading, l, following);
+    reading.wait(read);
+    if (!following.records.empty()) read = start_reading(reading, l, following);
     for (const Unreadable& u : block.unreadable) l.fields.add_unreadable(u);
     block.start = at;
     block.head = head;
@@ -409,13 +416,12 @@ void write_listing(Listing& l) {
     ClockedPages pages(l, head, block.dates);
     lay_out(block, 0, block.records.size(), at, pages);
     head = pages.head();
-    write_formatted(formatted_head);
     block.bytes.swap(spare);
-    start_formatting(formatting, l, block);
-    formatted = &block;
-    formatted_head = head;
+    const platform::PartPool::Job job = start_formatting(formatting, l, block);
+    write_formatted();
+    formatted = {&block, job, head};
   }
-  write_formatted(formatted_head);
+  write_formatted();
 
   Block end;
   end.start = at;

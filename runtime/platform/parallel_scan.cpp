@@ -98,47 +98,54 @@ PartPool::PartPool(unsigned threads) : most_(threads) {}
 PartPool::~PartPool() {
   {
     std::unique_lock lock(mutex_);
-    done_.wait(lock, [&] { return left_ == 0; });
+    done_.wait(lock, [&] { return unfinished_ == 0; });
     stopping_ = true;
   }
   work_.notify_all();
   for (std::thread& t : threads_) t.join();
 }
 
-void PartPool::run_one(unsigned i) {
+void PartPool::run_one(Work& work, unsigned i) {
   try {
-    part_(i);
+    work.part(i);
   } catch (...) {
-    failed_[i] = std::current_exception();
+    work.failed[i] = std::current_exception();
   }
 }
 
 void PartPool::serve() {
   std::unique_lock lock(mutex_);
   while (true) {
-    work_.wait(lock, [&] { return next_ < parts_ || stopping_; });
-    if (stopping_) return;
-    const unsigned i = next_++;
-    const bool more = next_ < parts_;
+    work_.wait(lock, [&] { return !queue_.empty() || stopping_; });
+    if (queue_.empty()) return;
+    const Job job = queue_.front();
+    const unsigned i = job->next++;
+    if (job->next == job->parts) queue_.pop_front();
+    const bool more = !queue_.empty();
     lock.unlock();
     // Each thread that takes a part wakes the next: waking a sleeping thread
     // can take a good part of a millisecond on a virtual machine, so the
     // caller wakes only the first.
     if (more) work_.notify_one();
-    run_one(i);
+    run_one(*job, i);
     lock.lock();
-    if (--left_ == 0) done_.notify_all();
+    if (--job->left == 0) {
+      --unfinished_;
+      done_.notify_all();
+    }
   }
 }
 
-void PartPool::start(unsigned parts, std::function<void(unsigned)> part) {
+PartPool::Job PartPool::start(unsigned parts, std::function<void(unsigned)> part) {
+  Job job = std::make_shared<Work>();
+  job->part = std::move(part);
+  job->parts = job->left = parts;
+  job->failed.assign(parts, nullptr);
+  if (parts == 0) return job;
   {
     std::lock_guard lock(mutex_);
-    part_ = std::move(part);
-    failed_.assign(parts, nullptr);
-    parts_ = parts;
-    next_ = 0;
-    left_ = parts;
+    queue_.push_back(job);
+    ++unfinished_;
   }
   // More threads while the job has more parts than there are threads.
   try {
@@ -151,34 +158,42 @@ void PartPool::start(unsigned parts, std::function<void(unsigned)> part) {
       threads_.push_back(std::move(t));
     }
   } catch (...) {
-    // No memory for a thread: the parts not yet taken are dropped, and the
-    // failure is the job's.
+    // No memory for a thread: the job's parts not yet taken are dropped,
+    // and the failure is its caller's.
     std::lock_guard lock(mutex_);
-    left_ -= parts_ - next_;
-    parts_ = next_;
-    if (left_ == 0) done_.notify_all();
+    job->left -= job->parts - job->next;
+    job->parts = job->next;
+    queue_.erase(std::remove(queue_.begin(), queue_.end(), job), queue_.end());
+    if (job->left == 0) {
+      --unfinished_;
+      done_.notify_all();
+    }
     throw;
   }
   if (!threads_.empty()) {
     work_.notify_one();
-    return;
+    return job;
   }
   // No thread to be had: the parts run here, one after the other.
-  for (unsigned i = 0; i < parts; ++i) run_one(i);
+  {
+    std::lock_guard lock(mutex_);
+    queue_.erase(std::remove(queue_.begin(), queue_.end(), job), queue_.end());
+    job->next = parts;
+  }
+  for (unsigned i = 0; i < parts; ++i) run_one(*job, i);
   std::lock_guard lock(mutex_);
-  next_ = parts;
-  left_ = 0;
+  job->left = 0;
+  --unfinished_;
+  done_.notify_all();
+  return job;
 }
 
-void PartPool::wait() {
+void PartPool::wait(const Job& job) {
+  if (!job) return;
   std::unique_lock lock(mutex_);
-  done_.wait(lock, [&] { return left_ == 0; });
-  const std::vector<std::exception_ptr> failed = std::move(failed_);
-  failed_.clear();
-  parts_ = next_ = 0;
-  part_ = nullptr;
+  done_.wait(lock, [&] { return job->left == 0; });
   lock.unlock();
-  for (const std::exception_ptr& e : failed)
+  for (const std::exception_ptr& e : job->failed)
     if (e) std::rethrow_exception(e);
 }
 

@@ -6,6 +6,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <future>
@@ -68,35 +69,45 @@ auto start_job(Job job) -> std::future<std::invoke_result_t<Job&>> {
 void run_parts(unsigned parts, const std::function<void(unsigned)>& part);
 
 // Threads kept for a run of jobs split into parts, so that a job of many
-// small parts does not pay for starting threads each time. start() hands
-// out part(0) .. part(parts - 1) to the pool's threads and returns at once;
-// wait() returns once every part has ended, then rethrows the first part's
-// (in part order) exception, if any. One job at a time: wait() before the
-// next start(). Threads are started as jobs need them, up to `threads`;
-// when none can be had, start() runs the parts itself, with the same result.
-// The destructor waits for the job started, then ends the threads.
+// small parts does not pay for starting threads each time. start() queues
+// part(0) .. part(parts - 1) behind the parts of the jobs queued before and
+// returns at once; wait(job) returns once every part of that job has ended,
+// then rethrows its first part's (in part order) exception, if any. A job
+// queued while another runs is taken up by threads as they come free, so
+// they need not sleep and be woken between jobs. Threads are started as
+// jobs need them, up to `threads`; when none can be had, start() runs the
+// parts itself, with the same result. The destructor waits for every job
+// started, then ends the threads.
 class PartPool {
+  struct Work;
+
  public:
+  using Job = std::shared_ptr<Work>;
+
   explicit PartPool(unsigned threads);
   ~PartPool();
   PartPool(const PartPool&) = delete;
   PartPool& operator=(const PartPool&) = delete;
 
-  void start(unsigned parts, std::function<void(unsigned)> part);
-  void wait();
+  Job start(unsigned parts, std::function<void(unsigned)> part);
+  void wait(const Job& job);
 
  private:
+  struct Work {
+    std::function<void(unsigned)> part;
+    unsigned parts = 0, next = 0, left = 0;
+    std::vector<std::exception_ptr> failed;
+  };
   void serve();
-  void run_one(unsigned i);
+  static void run_one(Work& work, unsigned i);
 
   unsigned most_;
   std::vector<std::thread> threads_;
   bool no_more_threads_ = false;
   std::mutex mutex_;
   std::condition_variable work_, done_;
-  std::function<void(unsigned)> part_;
-  unsigned parts_ = 0, next_ = 0, left_ = 0;
-  std::vector<std::exception_ptr> failed_;
+  std::deque<Job> queue_;  // jobs with parts not yet taken, oldest first
+  size_t unfinished_ = 0;  // jobs with parts not yet ended
   bool stopping_ = false;
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <new>
 #include <stdexcept>
@@ -89,9 +90,10 @@ TEST_F(ParallelScan, FailuresOfPartsReachTheCallerAfterEveryPartEnded) {
   EXPECT_THROW(start_thread([] {}), std::bad_alloc);
 }
 
-// A pool runs every part of each job once, job after job, whether it could
-// start all its threads, some, or none; a failure reaches wait() once every
-// part has ended, the first in part order.
+// A pool runs every part of each job once, jobs queued one after another
+// or waited for one at a time, whether it could start all its threads,
+// some, or none; a failure reaches wait() once every part of its job has
+// ended, the first in part order.
 TEST_F(ParallelScan, APoolRunsEachJobsPartsOnceWithAnyNumberOfThreads) {
   struct Case {
     const char* what;
@@ -101,25 +103,40 @@ TEST_F(ParallelScan, APoolRunsEachJobsPartsOnceWithAnyNumberOfThreads) {
     SCOPED_TRACE(c.what);
     if (c.refused_after >= 0) inject_thread_fault(ThreadFault::Refused, 1 << 30, c.refused_after);
     PartPool pool(4);
-    for (unsigned parts : {1u, 3u, 9u, 4u}) {
-      std::vector<std::atomic<int>> seen(parts);
-      pool.start(parts, [&](unsigned i) { ++seen[i]; });
-      pool.wait();
-      for (unsigned i = 0; i < parts; ++i) ASSERT_EQ(seen[i].load(), 1) << parts << " parts, part " << i;
+    const std::vector<unsigned> sizes{1, 3, 9, 4, 0};
+    std::vector<std::vector<std::atomic<int>>> seen;
+    for (unsigned parts : sizes) seen.emplace_back(parts);
+    for (bool queued : {false, true}) {
+      std::vector<PartPool::Job> jobs;
+      for (size_t j = 0; j < sizes.size(); ++j) {
+        for (auto& s : seen[j]) s = 0;
+        jobs.push_back(pool.start(sizes[j], [&seen, j](unsigned i) {
+          std::this_thread::sleep_for(std::chrono::microseconds(200));
+          ++seen[j][i];
+        }));
+        if (!queued) pool.wait(jobs.back());
+      }
+      for (const PartPool::Job& job : jobs) pool.wait(job);
+      for (size_t j = 0; j < sizes.size(); ++j)
+        for (unsigned i = 0; i < sizes[j]; ++i) ASSERT_EQ(seen[j][i].load(), 1) << "job " << j << ", part " << i;
     }
     std::atomic<int> ended{0};
-    pool.start(6, [&](unsigned i) {
+    const PartPool::Job failing = pool.start(6, [&](unsigned i) {
       if (i != 4) std::this_thread::sleep_for(std::chrono::milliseconds(5));
       ++ended;
       if (i >= 3) throw std::runtime_error("part " + std::to_string(i));
     });
+    std::atomic<int> after{0};
+    const PartPool::Job fine = pool.start(2, [&](unsigned) { ++after; });
     try {
-      pool.wait();
+      pool.wait(failing);
       ADD_FAILURE() << "nothing thrown";
     } catch (const std::runtime_error& e) {
       EXPECT_STREQ(e.what(), "part 3");
     }
     EXPECT_EQ(ended.load(), 6);
+    pool.wait(fine);
+    EXPECT_EQ(after.load(), 2) << "a job queued behind a failing one runs";
     clear_thread_faults();
   }
   // No memory for a thread: start() throws, nothing is left running, and the
