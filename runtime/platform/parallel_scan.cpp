@@ -131,7 +131,10 @@ void PartPool::serve() {
     lock.lock();
     if (--job->left == 0) {
       --unfinished_;
+      // Woken outside the lock, which the waiter takes at once.
+      lock.unlock();
       done_.notify_all();
+      lock.lock();
     }
   }
 }
