@@ -44,6 +44,9 @@ constexpr size_t kBlockRecords = 10240;
 constexpr size_t kPerPart = 1024;
 constexpr unsigned kReadThreads = 4;
 constexpr unsigned kFormatThreads = 8;
+// The bytes a record's rows take, with room for a share of the headers and
+// totals; a part that needs more grows.
+constexpr size_t kBytesPerRecord = 320;
 
 // Whether a record opens a budget or a category, against the record before
 // it in index order, and whether its total has no exact cents. The first
@@ -360,6 +363,13 @@ platform::PartPool::Job start_formatting(platform::PartPool& pool, const Listing
   const unsigned count = platform::parts_for(n, kPerPart, kFormatThreads);
   block.bytes.resize(count);
   const size_t step = n / count;
+  // Room taken here, where it is given back to the system when the listing
+  // ends: a buffer grown by a thread of the pool would stay in that thread's
+  // share of the allocator.
+  for (std::string& out : block.bytes) {
+    const size_t room = (step + n % count) * kBytesPerRecord;
+    if (out.capacity() < room) out.reserve(room);
+  }
   return pool.start(count, [&l, &block, count, step](unsigned p) {
     const size_t first = p * step;
     const size_t last = p + 1 == count ? block.records.size() : (p + 1) * step;
