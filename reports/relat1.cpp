@@ -114,14 +114,13 @@ platform::PartPool::Job start_reading(platform::PartPool& pool, const Listing& l
   block.cents.resize(n);
   block.values.resize(n);
   block.unreadable.assign(count, {});
-  const size_t step = n / count;
-  return pool.start(count, [&l, &block, count, step](unsigned p) {
+  return pool.start(count, [&l, &block, count](unsigned p) {
     const ProposalFields& f = l.fields;
     const FieldSet& fs = f.fields();
     const std::vector<uint32_t>& records = block.records;
     Unreadable& unreadable = block.unreadable[p];
-    const size_t last = p + 1 == count ? records.size() : (p + 1) * step;
-    for (size_t i = p * step; i < last; ++i) {
+    const platform::PartRange range = platform::part_range(records.size(), count, p);
+    for (size_t i = range.first; i < range.last; ++i) {
       const uint32_t recno = records[i];
       LineValues& v = block.values[i];
       v.QUANTIDADE = f.number_at(recno, fs.quantidade, unreadable);
@@ -362,17 +361,17 @@ platform::PartPool::Job start_formatting(platform::PartPool& pool, const Listing
   const size_t n = block.records.size();
   const unsigned count = platform::parts_for(n, kPerPart, kFormatThreads);
   block.bytes.resize(count);
-  const size_t step = n / count;
   // Room taken here, where it is given back to the system when the listing
   // ends: a buffer grown by a thread of the pool would stay in that thread's
   // share of the allocator.
-  for (std::string& out : block.bytes) {
-    const size_t room = (step + n % count) * kBytesPerRecord;
+  for (unsigned p = 0; p < count; ++p) {
+    const platform::PartRange range = platform::part_range(n, count, p);
+    std::string& out = block.bytes[p];
+    const size_t room = (range.last - range.first) * kBytesPerRecord;
     if (out.capacity() < room) out.reserve(room);
   }
-  return pool.start(count, [&l, &block, count, step](unsigned p) {
-    const size_t first = p * step;
-    const size_t last = p + 1 == count ? block.records.size() : (p + 1) * step;
+  return pool.start(count, [&l, &block, count](unsigned p) {
+    const auto [first, last] = platform::part_range(block.records.size(), count, p);
     Layout at = block.start;
     FollowedPages before(l, block.head);
     lay_out(block, 0, first, at, before);

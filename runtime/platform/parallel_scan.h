@@ -111,8 +111,18 @@ class PartPool {
   bool stopping_ = false;
 };
 
+// Part `p` of `count` items split into `parts` runs of count / parts items,
+// the last taking the rest: items [first, last).
+struct PartRange {
+  size_t first, last;
+};
+inline PartRange part_range(size_t count, unsigned parts, unsigned p) {
+  const size_t step = count / parts;
+  return {p * step, p + 1 == parts ? count : (p + 1) * step};
+}
+
 // Records 1..count in `parts` runs of count / parts records (the last takes
-// the rest), each scanned by scan(first, last) through run_parts; the
+// the rest, as part_range() splits them), each scanned by scan(first, last) through run_parts; the
 // results in record order. One part scans 1..count, also when count is 0.
 template <class Scan>
 auto scan_records(uint32_t count, unsigned parts, Scan scan)
@@ -120,10 +130,9 @@ auto scan_records(uint32_t count, unsigned parts, Scan scan)
   using R = std::invoke_result_t<Scan&, uint32_t, uint32_t>;
   parts = std::max(parts, 1u);
   std::vector<std::optional<R>> got(parts);
-  const uint32_t step = count / parts;
   run_parts(parts, [&](unsigned p) {
-    const uint32_t first = p * step + 1, last = p + 1 == parts ? count : (p + 1) * step;
-    got[p] = scan(first, last);
+    const PartRange range = part_range(count, parts, p);
+    got[p] = scan(static_cast<uint32_t>(range.first + 1), static_cast<uint32_t>(range.last));
   });
   std::vector<R> results;
   results.reserve(parts);
