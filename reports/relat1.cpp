@@ -322,7 +322,7 @@ class PageWriter {
     // A head move beyond the page (a row far down) is made room for as it comes.
     if (row > 66 || row < 0) {
       end();
-      begin(device::head_move_size(head_, row, col));
+      begin(device::head_move_room(head_, row, col));
     }
     p_ = device::move_head(head_, row, col, p_);
   }

@@ -1,19 +1,16 @@
 #include "runtime/device/print_head.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace lb::device {
 
-size_t head_move_size(const HeadPosition& head, int row, int col) {
-  if (row < 0) row = 0;
-  if (col < 0) col = 0;
-  if (row == head.row) {
-    if (col > head.col) return static_cast<size_t>(col - head.col);
-    if (col < head.col) return 1 + static_cast<size_t>(col);
-    return 0;
-  }
-  const int line_ends = row < head.row ? row : row - head.row;
-  return (row < head.row ? 2 : 0) + 2 * static_cast<size_t>(line_ends) + static_cast<size_t>(col);
+size_t head_move_room(const HeadPosition& head, int row, int col) {
+  row = std::max(row, 0);
+  col = std::max(col, 0);
+  // FF CR or a lone CR, a CR LF for each row crossed, then the blanks.
+  return 3 + 2 * static_cast<size_t>(std::max(row, std::abs(row - head.row))) + static_cast<size_t>(col);
 }
 
 char* move_head(HeadPosition& head, int row, int col, char* out) {
@@ -49,8 +46,9 @@ char* move_head(HeadPosition& head, int row, int col, char* out) {
 
 void move_head(HeadPosition& head, int row, int col, std::string& out) {
   const size_t at = out.size();
-  out.resize(at + head_move_size(head, row, col));
-  move_head(head, row, col, out.data() + at);
+  out.resize(at + head_move_room(head, row, col));
+  const char* end = move_head(head, row, col, out.data() + at);
+  out.resize(static_cast<size_t>(end - out.data()));
 }
 
 }  // namespace lb::device

@@ -24,8 +24,9 @@ struct HeadPosition {
 // - a higher row: FF CR (a new page), one CR LF per row from 0, then `col` blanks.
 void move_head(HeadPosition& head, int row, int col, std::string& out);
 // The same bytes written from `out` on, which must have room for
-// head_move_size() of them; returns the end of what was written.
+// head_move_room() of them; returns the end of what was written.
 char* move_head(HeadPosition& head, int row, int col, char* out);
-size_t head_move_size(const HeadPosition& head, int row, int col);
+// At least as many bytes as that move writes.
+size_t head_move_room(const HeadPosition& head, int row, int col);
 
 }  // namespace lb::device
