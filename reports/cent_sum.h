@@ -35,12 +35,12 @@ class CentSum {
   // converted apart, since a count of cents beyond 2^53 has no exact double
   // and would come out a cent off.
   double value() const {
-    // Most sums fit 64 bits, whose division is far cheaper than 128 bits'.
-    if (cents_ >= INT64_MIN && cents_ <= INT64_MAX) {
-      const auto cents = static_cast<int64_t>(cents_);
+    auto units_and_cents = [&](auto cents) {
       return static_cast<double>(cents / 100) + static_cast<double>(cents % 100) / 100 + wide_;
-    }
-    return static_cast<double>(cents_ / 100) + static_cast<double>(cents_ % 100) / 100 + wide_;
+    };
+    // Most sums fit 64 bits, whose division is far cheaper than 128 bits'.
+    if (cents_ >= INT64_MIN && cents_ <= INT64_MAX) return units_and_cents(static_cast<int64_t>(cents_));
+    return units_and_cents(cents_);
   }
 
  private:
