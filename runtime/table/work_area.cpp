@@ -216,7 +216,13 @@ size_t WorkArea::index_pos() const {
 bool WorkArea::settle_index(int64_t& pos, int step) const {
   const NtxIndex* idx = controlling();
   const int64_t n = static_cast<int64_t>(idx->size());
+  // In index order the records lie anywhere in the table: the deleted flag
+  // of the record some places further on is fetched while this one is read,
+  // so that a walk record by record waits on memory less.
+  constexpr int64_t kAhead = 16;
   while (pos >= 0 && pos < n) {
+    if (const int64_t ahead = pos + step * kAhead; settings_.deleted && ahead >= 0 && ahead < n)
+      __builtin_prefetch(table_.record(idx->recno(static_cast<size_t>(ahead))).data());
     if (visible(idx->recno(static_cast<size_t>(pos)))) return true;
     pos += step;
   }
@@ -270,36 +276,10 @@ void WorkArea::go_bottom() {
 }
 
 size_t WorkArea::take_records(std::vector<uint32_t>& out, size_t most) {
-  const NtxIndex* idx = controlling();
   size_t taken = 0;
-  if (!used() || eof_ || most == 0) return 0;
-  if (!idx) {
-    for (; taken < most && !eof_; ++taken) {
-      out.push_back(recno_);
-      skip(1);
-    }
-    return taken;
-  }
-  // In index order the records lie anywhere in the table: the deleted flag
-  // of the record some places further on is fetched while this one is read.
-  constexpr int64_t kAhead = 16;
-  const int64_t n = static_cast<int64_t>(idx->size());
-  const bool filtered = settings_.deleted;
-  int64_t p = static_cast<int64_t>(index_pos());
-  bof_ = false;
-  while (taken < most && !eof_) {
+  for (; used() && !eof_ && taken < most; ++taken) {
     out.push_back(recno_);
-    ++taken;
-    for (++p; p < n; ++p) {
-      if (filtered && p + kAhead < n) __builtin_prefetch(table_.record(idx->recno(static_cast<size_t>(p + kAhead))).data());
-      if (visible(idx->recno(static_cast<size_t>(p)))) break;
-    }
-    if (p < n) {
-      position(idx->recno(static_cast<size_t>(p)));
-      cached_pos_ = p;
-    } else {
-      set_eof();
-    }
+    skip(1);
   }
   return taken;
 }
