@@ -143,7 +143,7 @@ void PrintFile::write_parts(std::vector<std::string>& parts) {
   for (const std::string& part : parts) total += part.size();
   if (total < kBlock) {
     for (std::string& part : parts) {
-      buffer_.append(part);
+      write(part);
       part.clear();
     }
     return;
