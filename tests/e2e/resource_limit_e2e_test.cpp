@@ -25,10 +25,23 @@ const testing::TerminalKind& kXterm = testing::terminal_kinds()[0];
 // Under RLIMIT_NPROC 1 not one more thread or process is given. The limit
 // does not hold for root, so root runs the program as a user of its own,
 // who has no other process.
+std::string limit_user() {
+  return std::to_string(40000 + ::getpid() % 20000);
+}
 std::string process_limit() {
   if (::geteuid() != 0) return "prlimit --nproc=1 ";
-  const std::string id = std::to_string(40000 + ::getpid() % 20000);
+  const std::string id = limit_user();
   return "prlimit --nproc=1 setpriv --reuid=" + id + " --regid=" + id + " --clear-groups ";
+}
+
+// False when the user of process_limit() cannot run the built program: a
+// folder above the build that only its owner may enter (mktemp -d makes one).
+bool limit_user_runs_the_program() {
+  if (::geteuid() != 0) return true;
+  const std::string id = limit_user();
+  return interop::run_command({"setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups", "test", "-x",
+                               testing::built_program()})
+             .status == 0;
 }
 
 // A folder and files every user may write, for the program run as nobody.
@@ -78,6 +91,9 @@ testing::ScratchDir* ResourceLimits::source_ = nullptr;
 
 TEST_F(ResourceLimits, WithNoThreadToBeHadEveryOperationGivesWhatThreadsGive) {
   if (!testing::can_run_journeys()) GTEST_SKIP() << "tmux or the program is missing";
+  if (!limit_user_runs_the_program())
+    GTEST_SKIP() << "another user cannot reach " << testing::built_program()
+                 << " (a folder above it is open to its owner only), and root has no process limit";
   auto run = [&](Operation op, const std::string& launcher) {
     Outcome out;
     testing::ScratchDir dir;
