@@ -63,7 +63,7 @@ Status LISTAGEM_PDF(Runtime& rt, std::string_view ORC, const ListingFile& listin
   std::string path = platform::resolve(name);
   if (path.empty()) path = name;
   pdf::DocumentInfo info;
-  info.title = "Listagem de orcamentos, proposta " + shown_number(ORC);
+  info.title = "Listagem de orçamentos, proposta " + shown_number(ORC);
   info.creator = creator(rt);
   info.created = rt.clock.local_now();
 

@@ -40,6 +40,7 @@ void SheetLayout::next_sheet(bool last) {
   // printed before this file.
   if (!empty || sheets_ > 0 || last) {
     ++sheets_;
+    if (starts_) starts_->push_back(start_);
     if (done_) done_(sheet_);
   }
   for (int r = 0; r < sheet_.used; ++r) sheet_.rows[r].clear();
@@ -56,10 +57,14 @@ void SheetLayout::feed(std::string_view bytes) {
       col_ = 0;
       ++p;
     } else if (c == '\n') {
-      if (++row_ == kSheetRows) next_sheet(false);
+      if (++row_ == kSheetRows) {
+        next_sheet(false);
+        start_ = {fed_ + static_cast<uint64_t>(p + 1 - bytes.data()), col_};
+      }
       ++p;
     } else if (c == '\f') {
       next_sheet(false);
+      start_ = {fed_ + static_cast<uint64_t>(p + 1 - bytes.data()), col_};
       ++p;
     } else {
       // A run of characters on one row, written in one go: up to the next
@@ -94,6 +99,18 @@ void SheetLayout::feed(std::string_view bytes) {
       p = q;
     }
   }
+  fed_ += bytes.size();
+}
+
+void SheetLayout::restart(size_t col) {
+  for (int r = 0; r < sheet_.used; ++r) sheet_.rows[r].clear();
+  sheet_.used = 0;
+  row_ = 0;
+  col_ = col;
+  sheets_ = 0;
+  widest_ = 0;
+  fed_ = 0;
+  start_ = {0, col};
 }
 
 void SheetLayout::finish() {

@@ -4,9 +4,11 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lb::pdf {
 
@@ -18,6 +20,13 @@ inline constexpr int kSheetRows = 66;
 struct Sheet {
   std::array<std::string, kSheetRows> rows;
   int used = 0;  // rows 0 to used - 1 may hold text
+};
+
+// Where a sheet begins in the bytes fed: the offset of its first byte and
+// the head's column there (FF and a row past the last keep the column).
+struct SheetStart {
+  uint64_t offset = 0;
+  size_t col = 0;
 };
 
 // Lays out a print file fed in pieces of any size:
@@ -43,6 +52,17 @@ class SheetLayout {
   long sheets() const { return sheets_; }
   size_t widest() const { return widest_; }
 
+  // Keeps in `starts` where each sheet handed over from now on begins, so
+  // that each can later be laid out on its own: the bytes of sheet i run from
+  // starts[i].offset to the byte that ends it, at starts[i + 1].offset - 1
+  // (FF or LF), the last one's to the end.
+  void keep_starts(std::vector<SheetStart>* starts) { starts_ = starts; }
+
+  // Forgets everything fed so far, the rows' room kept, to lay out the bytes
+  // of one sheet that begins with the head at column `col`; finish() then
+  // hands it over.
+  void restart(size_t col);
+
   static bool blank(unsigned char c) { return c == ' ' || c == 0x00 || c == 0xFF; }
 
  private:
@@ -54,6 +74,9 @@ class SheetLayout {
   size_t col_ = 0;
   long sheets_ = 0;
   size_t widest_ = 0;
+  uint64_t fed_ = 0;  // bytes fed before the piece being laid out
+  SheetStart start_;  // of the sheet being laid out
+  std::vector<SheetStart>* starts_ = nullptr;
 };
 
 }  // namespace lb::pdf

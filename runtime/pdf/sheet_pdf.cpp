@@ -1,26 +1,36 @@
 #include "runtime/pdf/sheet_pdf.h"
 
-#include <cairo-ft.h>
-#include <cairo-pdf.h>
-#include <cairo.h>
-#include <fontconfig/fontconfig.h>
 #include <unistd.h>
 
-#include <array>
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
+#include <deque>
 #include <memory>
+#include <new>
 #include <string_view>
 #include <vector>
 
+#include "runtime/pdf/embedded_font.h"
+#include "runtime/pdf/page_content.h"
+#include "runtime/pdf/pdf_objects.h"
 #include "runtime/pdf/print_sheets.h"
-#include "runtime/platform/file_writes.h"
-#include "runtime/text/cp437.h"
+#include "runtime/platform/parallel_scan.h"
 
 namespace lb::pdf {
 namespace {
 
 constexpr size_t kReadPiece = size_t{1} << 20;
+
+// Object numbers: the document's own, the font's, then each page and its
+// content stream.
+constexpr uint32_t kCatalog = 1, kPages = 2, kInfo = 3, kFont = 4;
+constexpr uint32_t kFirstPage = kFont + EmbeddedFont::kObjects;
+uint32_t page_object(long page) { return kFirstPage + 2 * static_cast<uint32_t>(page); }  // page from 0
+
+// Pages laid out by one part of a batch, and batches in flight at once: the
+// bound on what waits in memory to be written.
+constexpr long kPagesPerPart = 32;
+constexpr size_t kBatchesAhead = 3;
 
 // An error of the PDF that the caller goes on from (with the document file).
 Error pdf_error(ErrorKind kind, const std::string& operation, const std::string& file, const char* what) {
@@ -29,38 +39,14 @@ Error pdf_error(ErrorKind kind, const std::string& operation, const std::string&
   e.can_default = true;
   return e;
 }
-constexpr size_t kWriteBlock = size_t{1} << 20;
 
-// The PDF bytes cairo produces, gathered into large writes (cairo hands over
-// many small pieces); the first failure is kept and ends all writing.
-struct PdfSink {
-  int fd;
-  std::string pending;
-  int err = 0;
-  bool discard = false;  // stopped: what cairo still writes goes nowhere
-
-  bool flush() {
-    if (err == 0 && !discard && !pending.empty()) err = platform::write_whole(fd, pending);
-    pending.clear();
-    return err == 0;
-  }
-  static cairo_status_t write(void* closure, const unsigned char* data, unsigned int length) {
-    auto* sink = static_cast<PdfSink*>(closure);
-    if (sink->err != 0) return CAIRO_STATUS_WRITE_ERROR;
-    if (sink->discard) return CAIRO_STATUS_SUCCESS;
-    sink->pending.append(reinterpret_cast<const char*>(data), length);
-    if (sink->pending.size() >= kWriteBlock && !sink->flush()) return CAIRO_STATUS_WRITE_ERROR;
-    return CAIRO_STATUS_SUCCESS;
-  }
-};
-
-// Feeds the whole print file to `layout`, piece by piece; false (with
-// errno in `err`) when it cannot be read. Stops early when `go_on` says so.
-bool read_print_file(int fd, SheetLayout& layout, int& err, const std::function<bool()>& go_on = {}) {
+// Feeds the whole print file to `layout`, piece by piece, and counts its
+// bytes; false (with errno in `err`) when it cannot be read.
+bool read_print_file(int fd, SheetLayout& layout, uint64_t& size, int& err) {
   std::string piece(kReadPiece, '\0');
-  off_t at = 0;
-  while (!go_on || go_on()) {
-    const ssize_t n = ::pread(fd, piece.data(), piece.size(), at);
+  size = 0;
+  while (true) {
+    const ssize_t n = ::pread(fd, piece.data(), piece.size(), static_cast<off_t>(size));
     if (n < 0) {
       if (errno == EINTR) continue;
       err = errno;
@@ -68,174 +54,204 @@ bool read_print_file(int fd, SheetLayout& layout, int& err, const std::function<
     }
     if (n == 0) break;
     layout.feed(std::string_view(piece.data(), static_cast<size_t>(n)));
-    at += n;
+    size += static_cast<uint64_t>(n);
   }
   layout.finish();
   return true;
 }
 
-struct FaceDeleter {
-  void operator()(cairo_font_face_t* f) const { cairo_font_face_destroy(f); }
-};
-using Face = std::unique_ptr<cairo_font_face_t, FaceDeleter>;
-
-// DejaVu Sans Mono, or the monospaced font fontconfig offers in its place.
-Face monospaced_face() {
-  FcPattern* wanted = FcNameParse(reinterpret_cast<const FcChar8*>("DejaVu Sans Mono:spacing=mono"));
-  if (!wanted) return nullptr;
-  FcConfigSubstitute(nullptr, wanted, FcMatchPattern);
-  FcDefaultSubstitute(wanted);
-  FcResult result;
-  FcPattern* match = FcFontMatch(nullptr, wanted, &result);
-  FcPatternDestroy(wanted);
-  if (!match) return nullptr;
-  int spacing = 0;
-  Face face;
-  if (FcPatternGetInteger(match, FC_SPACING, 0, &spacing) == FcResultMatch && spacing == FC_MONO)
-    face.reset(cairo_ft_font_face_create_for_pattern(match));
-  FcPatternDestroy(match);
-  if (face && cairo_font_face_status(face.get()) != CAIRO_STATUS_SUCCESS) face.reset();
-  return face;
-}
-
-// The glyph of each code page 437 byte in `font`; a character the font
-// lacks shows as "?". False when even that is missing.
-bool glyph_map(cairo_scaled_font_t* font, std::array<unsigned long, 256>& map) {
-  auto glyph_of = [font](std::string_view utf8) -> unsigned long {
-    cairo_glyph_t* glyphs = nullptr;
-    int count = 0;
-    const cairo_status_t s = cairo_scaled_font_text_to_glyphs(font, 0, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                                              &glyphs, &count, nullptr, nullptr, nullptr);
-    const unsigned long index = (s == CAIRO_STATUS_SUCCESS && count == 1) ? glyphs[0].index : 0;
-    cairo_glyph_free(glyphs);
-    return index;
-  };
-  const unsigned long question = glyph_of("?");
-  if (question == 0) return false;
-  for (int b = 0; b < 256; ++b) {
-    const unsigned long g = glyph_of(text::cp437_to_utf8(static_cast<uint8_t>(b)));
-    map[b] = g != 0 ? g : question;
+// Bytes [from, to) of the print file; false with errno in `err` (0 when the
+// file has become shorter).
+bool read_range(int fd, uint64_t from, uint64_t to, std::string& out, int& err) {
+  out.resize(static_cast<size_t>(to - from));
+  size_t got = 0;
+  while (got < out.size()) {
+    const ssize_t n = ::pread(fd, out.data() + got, out.size() - got, static_cast<off_t>(from + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      err = n < 0 ? errno : 0;
+      return false;
+    }
+    got += static_cast<size_t>(n);
   }
   return true;
 }
 
-std::string iso_date(const std::tm& t) {
-  char out[96];
-  std::snprintf(out, sizeof out, "%04d-%02d-%02dT%02d:%02d:%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
-                t.tm_min, t.tm_sec);
-  return out;
-}
-
-void set_unhinted(cairo_t* cr) {
-  cairo_font_options_t* options = cairo_font_options_create();
-  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-  cairo_set_font_options(cr, options);
-  cairo_font_options_destroy(options);
-}
-
-// The grid for `face`: metrics at size 1, unhinted, so that they scale.
-PageGrid grid_for(cairo_font_face_t* face, size_t widest) {
-  cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
-  cairo_t* cr = cairo_create(scratch);
-  set_unhinted(cr);
-  cairo_set_font_face(cr, face);
-  cairo_set_font_size(cr, 1.0);
-  cairo_font_extents_t fe;
-  cairo_font_extents(cr, &fe);
-  cairo_text_extents_t te;
-  cairo_text_extents(cr, "0", &te);
-  cairo_destroy(cr);
-  cairo_surface_destroy(scratch);
-
+PageGrid grid_for(const EmbeddedFont& font, size_t widest) {
   PageGrid g;
   const double width = kA4Width - 2 * kMargin, height = kA4Height - 2 * kMargin;
   g.pitch = height / kSheetRows;
   const double cols = static_cast<double>(std::max<size_t>(widest, kMinColumns));
-  g.size = std::min(width / (cols * te.x_advance), g.pitch / (fe.ascent + fe.descent));
-  g.advance = te.x_advance * g.size;
+  g.size = std::min(width / (cols * font.advance()), g.pitch / (font.ascent() + font.descent()));
+  g.advance = font.advance() * g.size;
   g.left = (kA4Width - cols * g.advance) / 2;
   g.top = kMargin;
-  g.first_baseline = kMargin + fe.ascent * g.size;
+  g.first_baseline = kMargin + font.ascent() * g.size;
   return g;
 }
+
+// Pages first .. first + count - 1, laid out and deflated by the parts of
+// one job on the kept threads.
+struct Batch {
+  long first = 0, count = 0;
+  std::vector<std::string> streams;  // deflated content of each page
+  std::vector<int> read_error;       // per part: -1 read, else errno
+  bool no_memory = false;
+  platform::PartPool::Job job;
+};
+
+// What every part needs: where the sheets are and how a page's text is set.
+struct Pages {
+  int fd;
+  const std::vector<SheetStart>& starts;
+  uint64_t size;  // of the print file
+  const PageText& text;
+
+  uint64_t end_of(long page) const {
+    return static_cast<size_t>(page) + 1 < starts.size() ? starts[static_cast<size_t>(page) + 1].offset - 1 : size;
+  }
+
+  void lay_out(Batch& batch, unsigned parts, unsigned p) const {
+    const platform::PartRange range = platform::part_range(static_cast<size_t>(batch.count), parts, p);
+    if (range.first == range.last) return;
+    const long first = batch.first + static_cast<long>(range.first), last = batch.first + static_cast<long>(range.last);
+    const uint64_t base = starts[static_cast<size_t>(first)].offset;
+    std::string bytes;
+    int err = 0;
+    if (!read_range(fd, base, end_of(last - 1), bytes, err)) {
+      batch.read_error[p] = err == 0 ? -1 : err;
+      return;
+    }
+    std::string content;
+    std::string* stream = nullptr;
+    bool deflated = true;
+    SheetLayout layout([&](const Sheet& sheet) {
+      content.clear();
+      text.content(sheet, content);
+      deflated = deflated && Deflater::deflate(content, *stream);
+    });
+    for (long page = first; page < last; ++page) {
+      const SheetStart& at = starts[static_cast<size_t>(page)];
+      stream = &batch.streams[static_cast<size_t>(page - batch.first)];
+      layout.restart(at.col);
+      layout.feed(std::string_view(bytes).substr(static_cast<size_t>(at.offset - base),
+                                                 static_cast<size_t>(end_of(page) - at.offset)));
+      layout.finish();
+    }
+    if (!deflated) batch.no_memory = true;
+  }
+};
 
 }  // namespace
 
 Result<PageGrid> page_grid(size_t widest) {
-  Face face = monospaced_face();
-  if (!face) return pdf_error(ErrorKind::Open, "PDF", "", "no monospaced font");
-  return grid_for(face.get(), widest);
+  std::string why;
+  const auto font = EmbeddedFont::find(why);
+  if (!font) return pdf_error(ErrorKind::Open, "PDF", "", why.c_str());
+  return grid_for(*font, widest);
 }
 
 Status write_sheet_pdf(int print_fd, int pdf_fd, const DocumentInfo& info, const PageProgress& progress,
                        const std::string& operation, const std::string& file) {
-  // First pass: how many pages, how wide.
+  // First pass: how many pages, how wide, where each begins.
+  std::vector<SheetStart> starts;
   SheetLayout measure(nullptr);
+  measure.keep_starts(&starts);
+  uint64_t size = 0;
   int err = 0;
-  if (!read_print_file(print_fd, measure, err))
+  if (!read_print_file(print_fd, measure, size, err))
     return make_os_error(ErrorKind::Read, operation, file, "cannot read the print file", err);
-  const long pages = measure.sheets();
+  const long pages = static_cast<long>(starts.size());
 
-  Face face = monospaced_face();
-  if (!face) return pdf_error(ErrorKind::Open, operation, file, "no monospaced font");
-  PdfSink sink{pdf_fd, {}};
-  sink.pending.reserve(kWriteBlock + 65536);
-  cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(&PdfSink::write, &sink, kA4Width, kA4Height);
-  cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, info.title.c_str());
-  cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, info.creator.c_str());
-  cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATE_DATE, iso_date(info.created).c_str());
-  cairo_t* cr = cairo_create(surface);
-  set_unhinted(cr);
-  const PageGrid g = grid_for(face.get(), measure.widest());
-  cairo_set_font_face(cr, face.get());
-  cairo_set_font_size(cr, g.size);
-  cairo_set_source_rgb(cr, 0, 0, 0);
+  std::string why;
+  const auto font = EmbeddedFont::find(why);
+  if (!font) return pdf_error(ErrorKind::Open, operation, file, why.c_str());
+  const PageGrid g = grid_for(*font, measure.widest());
+  const PageText text({g.size, g.left, kA4Height - g.first_baseline, g.pitch});
 
-  std::array<unsigned long, 256> glyph_of{};
-  const bool font_ok = glyph_map(cairo_get_scaled_font(cr), glyph_of);
+  PdfObjects out(pdf_fd);
+  out.header();
+  if (!font->write(out, kFont)) throw std::bad_alloc();
 
-  // Second pass: each sheet drawn as it is laid out, every character at its
-  // cell; blanks are left out (cairo writes each glyph with a printf of its
-  // own, and the positions of the next character say where a blank was).
-  long page = 0;
+  // Second pass: batches of pages laid out and deflated on the kept
+  // threads, a few batches ahead, each page written in its order as soon as
+  // its batch is done. The batches outlive the pool, which waits for every
+  // job it started when it goes.
+  const Pages work{print_fd, starts, size, text};
+  const unsigned threads = platform::usable_cores(8);
+  const long batch_pages = kPagesPerPart * threads;
+  std::deque<std::unique_ptr<Batch>> ahead;
+  platform::PartPool pool(threads);
+  long next = 0;
+  auto launch = [&] {
+    auto batch = std::make_unique<Batch>();
+    batch->first = next;
+    batch->count = std::min(batch_pages, pages - next);
+    batch->streams.resize(static_cast<size_t>(batch->count));
+    const unsigned parts =
+        static_cast<unsigned>(std::min<long>(threads, (batch->count + kPagesPerPart - 1) / kPagesPerPart));
+    batch->read_error.assign(parts, 0);
+    Batch* b = batch.get();
+    batch->job = pool.start(parts, [&work, b, parts](unsigned p) { work.lay_out(*b, parts, p); });
+    next += batch->count;
+    ahead.push_back(std::move(batch));
+  };
+
   bool stopped = false;
-  std::vector<cairo_glyph_t> glyphs;
-  glyphs.reserve(kSheetRows * 128);
-  SheetLayout draw([&](const Sheet& sheet) {
-    if (stopped || sink.err != 0) return;
-    if (progress && !progress(++page, pages)) {
-      stopped = true;
-      return;
-    }
-    glyphs.clear();
-    for (int r = 0; r < sheet.used; ++r) {
-      const std::string& row = sheet.rows[static_cast<size_t>(r)];
-      const size_t first = row.find_first_not_of(' ');
-      if (first == std::string::npos) continue;
-      const double y = g.first_baseline + r * g.pitch;
-      for (size_t c = first; c < row.size(); ++c) {
-        if (row[c] != ' ')
-          glyphs.push_back(
-              {glyph_of[static_cast<unsigned char>(row[c])], g.left + static_cast<double>(c) * g.advance, y});
+  int read_error = 0;
+  while (!stopped && read_error == 0 && out.error() == 0 && (next < pages || !ahead.empty())) {
+    while (next < pages && ahead.size() < kBatchesAhead) launch();
+    const std::unique_ptr<Batch> batch = std::move(ahead.front());
+    ahead.pop_front();
+    pool.wait(batch->job);
+    if (batch->no_memory) throw std::bad_alloc();
+    for (const int e : batch->read_error)
+      if (e != 0 && read_error == 0) read_error = e;
+    for (long i = 0; i < batch->count && read_error == 0 && out.error() == 0; ++i) {
+      const long page = batch->first + i;
+      if (progress && !progress(page + 1, pages)) {
+        stopped = true;
+        break;
       }
+      const uint32_t n = page_object(page);
+      out.begin(n);
+      out.raw("<< /Type /Page /Parent 2 0 R /Contents ");
+      out.number(n + 1);
+      out.raw(" 0 R >>\n");
+      out.end();
+      out.stream(n + 1, "/Filter /FlateDecode", batch->streams[static_cast<size_t>(i)]);
     }
-    if (!glyphs.empty()) cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
-    cairo_show_page(cr);
-  });
-  const bool read_ok = font_ok && read_print_file(print_fd, draw, err, [&] { return !stopped && sink.err == 0; });
-  sink.discard = stopped || !font_ok || !read_ok;
-  cairo_destroy(cr);
-  cairo_surface_finish(surface);
-  const cairo_status_t status = cairo_surface_status(surface);
-  cairo_surface_destroy(surface);
-  if (!font_ok) return pdf_error(ErrorKind::Open, operation, file, "the font has no glyphs");
-  if (!read_ok) return make_os_error(ErrorKind::Read, operation, file, "cannot read the print file", err);
-  if (stopped) return pdf_error(ErrorKind::Write, operation, file, kStoppedDetail);
-  sink.flush();
-  if (sink.err != 0) return make_os_error(ErrorKind::Write, operation, file, "cannot write the PDF", sink.err);
-  if (status != CAIRO_STATUS_SUCCESS)
-    return pdf_error(ErrorKind::Write, operation, file, cairo_status_to_string(status));
+  }
+  if (stopped || read_error != 0 || out.error() != 0) {
+    out.discard();
+    if (read_error != 0)
+      return make_os_error(ErrorKind::Read, operation, file, "cannot read the print file",
+                           read_error < 0 ? 0 : read_error);
+    if (stopped) return pdf_error(ErrorKind::Write, operation, file, kStoppedDetail);
+    return make_os_error(ErrorKind::Write, operation, file, "cannot write the PDF", out.error());
+  }
+
+  // The page tree (one node: every page its kid, the paper and the font
+  // given once for all), the catalogue, the information, the cross-reference.
+  out.begin(kPages);
+  out.raw("<< /Type /Pages /MediaBox [0 0 " + pdf_real(kA4Width) + " " + pdf_real(kA4Height) +
+          "] /Resources << /Font << /F1 " + std::to_string(kFont) + " 0 R >> >> /Count ");
+  out.number(static_cast<uint64_t>(pages));
+  out.raw(" /Kids [");
+  for (long page = 0; page < pages; ++page) {
+    out.number(page_object(page));
+    out.raw(page % 8 == 7 ? " 0 R\n" : " 0 R ");
+  }
+  out.raw("] >>\n");
+  out.end();
+  out.begin(kCatalog);
+  out.raw("<< /Type /Catalog /Pages 2 0 R >>\n");
+  out.end();
+  out.begin(kInfo);
+  out.raw(info_dictionary(info) + "\n");
+  out.end();
+  out.finish(kCatalog, kInfo);
+  if (out.error() != 0) return make_os_error(ErrorKind::Write, operation, file, "cannot write the PDF", out.error());
   return {};
 }
 

@@ -1,14 +1,15 @@
 // A print file as a PDF document, page for page: A4 portrait, one
 // monospaced font embedded, every character real text (selectable,
-// searchable) at its own row and column, written as the pages are drawn.
+// searchable) at its own row and column. The pages are laid out and
+// deflated on several threads and written in their order as they come.
 #pragma once
 
 #include <cstddef>
-#include <ctime>
 #include <functional>
 #include <string>
 
 #include "runtime/core/status.h"
+#include "runtime/pdf/document_info.h"
 
 namespace lb::pdf {
 
@@ -37,25 +38,19 @@ struct PageGrid {
 // inside the margins, the rows spread over the height, the columns centred.
 Result<PageGrid> page_grid(size_t widest);
 
-// What the document information dictionary says (UTF-8 texts).
-struct DocumentInfo {
-  std::string title;
-  std::string creator;
-  std::tm created{};
-};
-
 // Called before each page is drawn, with its number (from 1) and the number
 // of pages; false stops the document there.
 using PageProgress = std::function<bool(long page, long pages)>;
 
 // Reads the print file on `print_fd` (with pread from offset 0, twice: once
-// to count its sheets and find its widest row, once to draw them, so that
-// what is on the pages is exactly what is in the file) and writes the PDF
-// to `pdf_fd` from its current position. The font size makes the widest row
+// to count its sheets, find its widest row and note where each sheet
+// begins, once to lay them out, so that what is on the pages is exactly what
+// is in the file) and writes the PDF to `pdf_fd` from its current position. The font size makes the widest row
 // (at least kMinColumns) and the sheet's 66 rows fit inside the margins.
 // Errors, each naming `file`: Read (the print file), Write (the PDF, with
 // errno), Open (no monospaced font; a character the font lacks shows as "?"), and
-// Write with the detail "stopped" when `progress` said to stop.
+// Write with the detail "stopped" when `progress` said to stop. Throws
+// std::bad_alloc when memory runs out.
 Status write_sheet_pdf(int print_fd, int pdf_fd, const DocumentInfo& info, const PageProgress& progress,
                        const std::string& operation, const std::string& file);
 

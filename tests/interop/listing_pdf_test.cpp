@@ -67,7 +67,7 @@ std::string write_pdf(const testing::ScratchDir& dir, const std::string& print) 
   const std::string out = dir.file("out.pdf");
   const int in = ::open(dir.file("print.DOC").c_str(), O_RDONLY);
   const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pdf::DocumentInfo info{"Listagem de orcamentos, proposta A123/45", "lumbrave test", {}};
+  pdf::DocumentInfo info{"Listagem de orçamentos, proposta A123/45", "lumbrave test", {}};
   info.created.tm_year = 126;
   info.created.tm_mday = 20;
   info.created.tm_mon = 11;
@@ -83,7 +83,7 @@ void expect_pdf_of(const std::string& pdf, const std::string& print, const testi
   const std::vector<Page> pages = printed_pages(print);
   EXPECT_EQ(pdfinfo_field(pdf, "Pages"), std::to_string(pages.size()));
   EXPECT_NE(pdfinfo_field(pdf, "Page size").find("(A4)"), std::string::npos) << pdfinfo_field(pdf, "Page size");
-  EXPECT_NE(pdfinfo_field(pdf, "Title").find("Listagem de orcamentos, proposta "), std::string::npos);
+  EXPECT_NE(pdfinfo_field(pdf, "Title").find("Listagem de orçamentos, proposta "), std::string::npos);
 
   // pdffonts: a header, a rule, then one font a line, "yes" under "emb".
   const auto fonts = lines_of(run_command({"pdffonts", pdf}).out);
@@ -197,7 +197,7 @@ TEST_F(ListingPdfReaders, AListingOfOverNineHundredNinetyNinePages) {
   const std::string print = h.dir().read("relat1.DOC");
   ASSERT_EQ(printed_pages(print).size(), 1001u);
   expect_pdf_of(h.dir().file("LISTAGEM_A12345.PDF"), print, h.dir());
-  EXPECT_EQ(pdfinfo_field(h.dir().file("LISTAGEM_A12345.PDF"), "Title"), "Listagem de orcamentos, proposta A123/45");
+  EXPECT_EQ(pdfinfo_field(h.dir().file("LISTAGEM_A12345.PDF"), "Title"), "Listagem de orçamentos, proposta A123/45");
   EXPECT_EQ(pdfinfo_field(h.dir().file("LISTAGEM_A12345.PDF"), "Creator"), "lumbrave 1.03");
 }
 
