@@ -1,7 +1,8 @@
 // The printer's layout of arbitrary print-file bytes: the same sheets whatever
 // the pieces the bytes come in, the same as a printer head moved byte by byte,
 // the same count and widest row when only counting, at least one sheet, never
-// more than 66 rows to a sheet, and no row ending in a blank.
+// more than 66 rows to a sheet, no row ending in a blank, and each sheet the
+// same when laid out alone from where the count says it begins.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -80,5 +81,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   count.feed(bytes);
   count.finish();
   if (count.sheets() != static_cast<long>(sheets.size()) || count.widest() != widest) std::abort();
+  // Each sheet laid out alone from where it begins is the same sheet.
+  std::vector<lb::pdf::SheetStart> starts;
+  lb::pdf::SheetLayout where(nullptr);
+  where.keep_starts(&starts);
+  where.feed(bytes);
+  where.finish();
+  if (starts.size() != sheets.size()) std::abort();
+  std::vector<std::vector<std::string>> alone;
+  lb::pdf::SheetLayout one([&](const lb::pdf::Sheet& s) { alone.emplace_back(s.rows.begin(), s.rows.begin() + s.used); });
+  for (size_t i = 0; i < starts.size(); ++i) {
+    const uint64_t end = i + 1 < starts.size() ? starts[i + 1].offset - 1 : bytes.size();
+    if (end < starts[i].offset || end > bytes.size()) std::abort();
+    one.restart(starts[i].col);
+    one.feed(bytes.substr(starts[i].offset, end - starts[i].offset));
+    one.finish();
+  }
+  if (alone != sheets) std::abort();
   return 0;
 }

@@ -25,6 +25,23 @@ Sheets lay_out(const std::string& bytes, size_t piece, size_t* widest = nullptr)
   count.finish();
   EXPECT_EQ(count.sheets(), layout.sheets());
   EXPECT_EQ(count.widest(), layout.widest());
+  // Each sheet laid out alone, from where the count says it begins to the
+  // byte before the next one's beginning, is the same sheet.
+  std::vector<SheetStart> starts;
+  SheetLayout where(nullptr);
+  where.keep_starts(&starts);
+  where.feed(bytes);
+  where.finish();
+  EXPECT_EQ(starts.size(), out.size());
+  Sheets alone;
+  SheetLayout one([&](const Sheet& s) { alone.emplace_back(s.rows.begin(), s.rows.begin() + s.used); });
+  for (size_t i = 0; i < starts.size(); ++i) {
+    const uint64_t end = i + 1 < starts.size() ? starts[i + 1].offset - 1 : bytes.size();
+    one.restart(starts[i].col);
+    one.feed(std::string_view(bytes).substr(starts[i].offset, end - starts[i].offset));
+    one.finish();
+  }
+  EXPECT_EQ(alone, out);
   return out;
 }
 

@@ -29,7 +29,7 @@ uint32_t page_object(long page) { return kFirstPage + 2 * static_cast<uint32_t>(
 
 // Pages laid out by one part of a batch, and batches in flight at once: the
 // bound on what waits in memory to be written.
-constexpr long kPagesPerPart = 32;
+constexpr long kPagesPerPart = 16;
 constexpr size_t kBatchesAhead = 3;
 
 // An error of the PDF that the caller goes on from (with the document file).

@@ -514,8 +514,16 @@ TEST(FaultEndToEnd, SignalsWhileTheListingIsWritten) {
     } else {
       EXPECT_TRUE(after == checked) << "closed differently from the first case";
     }
+    // The PDF takes a fraction of a second: a signal that comes after it,
+    // while the opener runs, leaves the whole PDF that was handed over.
+    const bool handed = interop::path_exists(opener.dir.file("args"));
+    if (handed) {
+      const std::string pdf = dir.read("LISTAGEM_P00050.PDF");
+      EXPECT_TRUE(pdf.size() > 6 && pdf.substr(pdf.size() - 6) == "%%EOF\n") << "the PDF handed over is not whole";
+    }
     for (const std::string& name : interop::folder_names(dir.path()))
-      EXPECT_TRUE(name == "DP00050.DBF" || name == "CORES.MEM" || name == "indice.ntx" || name == "relat1.DOC")
+      EXPECT_TRUE(name == "DP00050.DBF" || name == "CORES.MEM" || name == "indice.ntx" || name == "relat1.DOC" ||
+                  (handed && name == "LISTAGEM_P00050.PDF"))
           << "left behind: " << name;
   }
 }

@@ -77,13 +77,16 @@ TEST(ListingPdfEndToEnd, CtrlCWhileTheListingIsWrittenLeavesNoHalfPrintFile) {
 
 // SIGTERM while the PDF of a long listing is written, once its progress is
 // on the screen: the run ends with 128 + the signal, relat1.DOC is the whole
-// listing, no PDF and no temporary file stay, nothing is handed over.
+// listing, no PDF and no temporary file stay, nothing is handed over. The
+// program runs on one core, where the PDF of a million lines takes seconds
+// (on all of them it takes a fraction of one).
 TEST(ListingPdfEndToEnd, StopWhileThePdfIsWrittenLeavesNoPdf) {
   if (!can_run()) GTEST_SKIP() << "tmux or the program is missing";
+  if (interop::run_command({"sh", "-c", "command -v taskset"}).status != 0) GTEST_SKIP() << "taskset is missing";
   testing::ScratchDir dir;
-  make_proposal(dir.path(), 300000);
+  make_proposal(dir.path(), 1000000);
   testing::FakeOpener opener;
-  Journey j(kXterm, dir.path(), "", opener.dir.path());
+  Journey j(kXterm, dir.path(), "", opener.dir.path(), "taskset -c 0 ");
   ASSERT_NO_FATAL_FAILURE(start_listing(j));
   ASSERT_TRUE(j.wait_for("Gerando PDF: pagina", 30)) << j.dump();
   const std::string line = j.text_at(20, 34, 40);
