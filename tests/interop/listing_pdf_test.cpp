@@ -4,7 +4,9 @@
 // character, and a listing of over 999 pages made by the program: pdfinfo's
 // page count and paper, every font embedded, qpdf --check, each page's text
 // from pdftotext -layout, every word at its own row and column and inside
-// the margins (pdftotext -bbox), and a rendered page's ink inside them too.
+// the margins (pdftotext -bbox), and a rendered page's ink inside them too;
+// mupdf's page count, text and first and last pages drawn, ghostscript's
+// text; and pages rendered as the PDFs of the earlier writer (cairo's) were.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -78,6 +80,47 @@ std::string write_pdf(const testing::ScratchDir& dir, const std::string& print) 
   return out;
 }
 
+std::vector<std::string> all_rows(const std::vector<Page>& pages) {
+  std::vector<std::string> out;
+  for (const Page& p : pages)
+    for (const std::string& r : text_rows(p, true)) out.push_back(r);
+  return out;
+}
+
+// mupdf (page count, each page's text, the first and the last page drawn)
+// and ghostscript (the document's text, when `all_text`: it takes a while on
+// a long one).
+void expect_other_readers(const std::string& pdf, const std::vector<Page>& pages, const testing::ScratchDir& dir,
+                          bool all_text) {
+  if (const std::string why = other_pdf_readers_missing(); !why.empty()) {
+    std::printf("skipped: %s\n", why.c_str());
+    return;
+  }
+  const auto info = run_command({"mutool", "info", pdf}, true);
+  EXPECT_EQ(info.status, 0) << info.out;
+  EXPECT_NE(info.out.find("Pages: " + std::to_string(pages.size()) + "\n"), std::string::npos) << info.out;
+  const std::string last = std::to_string(pages.size());
+  const auto drawn = run_command({"mutool", "draw", "-q", "-r", "36", "-o", dir.file("mu%d.png"), pdf, "1," + last});
+  EXPECT_EQ(drawn.status, 0) << drawn.out;
+  EXPECT_GT(testing::read_file(dir.file("mu1.png")).size(), 100u);
+  EXPECT_GT(testing::read_file(dir.file("mu" + last + ".png")).size(), 100u);
+  if (!all_text) return;
+  // mupdf ends each page's text with a form feed.
+  const std::string text = run_command({"sh", "-c", "mutool draw -q -F txt -o - \"$0\" 2>/dev/null", pdf}).out;
+  std::vector<std::string> mu_pages;
+  size_t start = 0;
+  for (size_t ff; (ff = text.find('\f', start)) != std::string::npos; start = ff + 1)
+    mu_pages.push_back(text.substr(start, ff - start));
+  ASSERT_EQ(mu_pages.size(), pages.size());
+  for (size_t p = 0; p < pages.size(); ++p)
+    EXPECT_EQ(text_rows(lines_of(mu_pages[p]), false), text_rows(pages[p], true)) << "mupdf, page " << p + 1;
+  const auto gs = run_command({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=txtwrite", "-sOutputFile=-", pdf});
+  EXPECT_EQ(gs.status, 0);
+  std::string gs_text = gs.out;  // its rows end with CR LF
+  gs_text.erase(std::remove(gs_text.begin(), gs_text.end(), '\r'), gs_text.end());
+  EXPECT_EQ(text_rows(lines_of(gs_text), false), all_rows(pages)) << "ghostscript";
+}
+
 // Every check of the readers on `pdf`, made from `print`.
 void expect_pdf_of(const std::string& pdf, const std::string& print, const testing::ScratchDir& dir) {
   const std::vector<Page> pages = printed_pages(print);
@@ -131,6 +174,8 @@ void expect_pdf_of(const std::string& pdf, const std::string& print, const testi
     EXPECT_EQ(grid, want);
   }
 
+  expect_other_readers(pdf, pages, dir, pages.size() <= 20);
+
   // The ink of the first and the last page, rendered, inside the margins.
   for (const size_t p : {size_t{1}, pages.size()}) {
     const InkBox ink = rendered_ink(pdf, static_cast<int>(p), dir.file("page"));
@@ -140,6 +185,20 @@ void expect_pdf_of(const std::string& pdf, const std::string& print, const testi
     EXPECT_LE(ink.right, ink.width - std::floor(pdf::kMargin) + 1);
     EXPECT_LE(ink.bottom, ink.height - std::floor(pdf::kMargin) + 1);
   }
+}
+
+// Every code page 437 character that prints, 32 to a row.
+std::string every_character() {
+  std::string print = "\r\n";
+  for (int row = 0; row < 8; ++row) {
+    print += "\r\n  ";
+    for (int b = row * 32; b < row * 32 + 32; ++b) {
+      if (b == '\r' || b == '\n' || b == '\f' || pdf::SheetLayout::blank(static_cast<unsigned char>(b))) continue;
+      print += static_cast<char>(b);
+      print += ' ';
+    }
+  }
+  return print;
 }
 
 class ListingPdfReaders : public ::testing::Test {
@@ -164,20 +223,39 @@ TEST_F(ListingPdfReaders, GoldenListingsPageForPage) {
 }
 
 TEST_F(ListingPdfReaders, EveryCodePage437CharacterComesOutAsItself) {
-  std::string print = "\r\n";
-  for (int row = 0; row < 8; ++row) {
-    print += "\r\n  ";
-    for (int b = row * 32; b < row * 32 + 32; ++b) {
-      if (b == '\r' || b == '\n' || b == '\f' || pdf::SheetLayout::blank(static_cast<unsigned char>(b))) continue;
-      print += static_cast<char>(b);
-      print += ' ';
-    }
-  }
+  const std::string print = every_character();
   testing::ScratchDir dir;
   expect_pdf_of(write_pdf(dir, print), print, dir);
   const std::string text = run_command({"pdftotext", "-layout", dir.file("out.pdf"), "-"}).out;
   for (const char* sample : {"Ç", "é", "░", "▓", "─", "│", "┌", "╔", "═", "²", "±", "☺"})
     EXPECT_NE(text.find(sample), std::string::npos) << sample;
+}
+
+// The first page as the earlier writer (cairo) drew it, from the same print
+// file: rendered at 100 dpi, the same pixels but for a few of the anti-aliasing.
+TEST_F(ListingPdfReaders, PagesLookAsTheEarlierWritersDid) {
+  const std::string all = every_character();
+  const std::string source = LUMBRAVE_SOURCE_DIR;
+  const std::pair<std::string, std::string> cases[] = {
+      {testing::read_file(source + "/tests/golden/relat1/two_budgets.DOC"), "two_budgets.pdf"},
+      {all, "all_characters.pdf"}};
+  for (const auto& [print, earlier] : cases) {
+    SCOPED_TRACE(earlier);
+    testing::ScratchDir dir;
+    const GreyPage now = rendered_grey(write_pdf(dir, print), 1, 100, dir.file("now"));
+    const GreyPage then =
+        rendered_grey(source + "/tests/interop/fixtures/earlier_pages/" + earlier, 1, 100, dir.file("then"));
+    ASSERT_EQ(now.width, then.width);
+    ASSERT_EQ(now.height, then.height);
+    ASSERT_EQ(now.pixels.size(), then.pixels.size());
+    size_t ink = 0, differ = 0;
+    for (size_t i = 0; i < now.pixels.size(); ++i) {
+      ink += then.pixels[i] < 160;
+      differ += std::abs(now.pixels[i] - then.pixels[i]) > 64;
+    }
+    EXPECT_GT(ink, 5000u);
+    EXPECT_LE(differ * 100, ink) << differ << " of " << ink << " pixels differ";
+  }
 }
 
 // Over 999 pages through the whole program: the PDF it hands over is the
