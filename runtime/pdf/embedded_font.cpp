@@ -213,6 +213,8 @@ std::string EmbeddedFont::program(bool& subset) const {
   return s.program;
 }
 
+std::string EmbeddedFont::whole_program() const { return read_whole(path_); }
+
 bool EmbeddedFont::write(PdfObjects& out, uint32_t first) const {
   const uint32_t type0 = first, cid_font = first + 1, descriptor = first + 2, file = first + 3, gid_map = first + 4,
                  to_unicode = first + 5, encoding = first + 6;

@@ -34,8 +34,10 @@ class EmbeddedFont {
   static constexpr uint32_t kObjects = 7;
   bool write(PdfObjects& out, uint32_t first) const;
 
-  // The font program embedded, and whether it is a subset (for measuring).
+  // The font program embedded, and whether it is a subset; the whole font
+  // file (for measuring what the subset saves).
   std::string program(bool& subset) const;
+  std::string whole_program() const;
 
  private:
   EmbeddedFont() = default;
