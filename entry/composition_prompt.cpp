@@ -7,7 +7,10 @@
 namespace lb::entry {
 namespace {
 
-constexpr const char* kPicture = "##.###.####-#";
+// @K: a character typed first replaces the code the field holds, so that
+// the first digits of a new code seek that code and not a mix of both; a
+// cursor key first keeps the old code for editing.
+constexpr const char* kPicture = "@K ##.###.####-#";
 constexpr std::string_view kLeaveWord = "FIM";
 constexpr int kFieldWidth = 13;
 

@@ -17,7 +17,9 @@ enum class CompositionAnswer {
 // Shows the two prompt lines at (LINT + 2, 27) and (LINT + 4, 27) (LINT is
 // advanced by 4) and reads the composition field on DESCRELEMV with the
 // template "##.###.####-#". The value changes only when the user edits it;
-// Esc keeps it and goes on like Enter.
+// Esc keeps it and goes on like Enter. A character typed as the first key
+// empties the field first (the new code replaces the old one); a cursor
+// key or Backspace first edits the old code.
 // The letter F (either case) anywhere in the field starts the word FIM in
 // its place: I and M follow, Backspace takes a letter back (all of it: back
 // to the field as it was), Esc drops the word and goes back to the field,

@@ -140,6 +140,48 @@ TEST(PriceEntryList, CompositionAboveEveryCodeReturnsToTheProposalPrompt) {
   EXPECT_TRUE(h.changes().empty());
 }
 
+// The composition field holding a previous code: a character typed first
+// replaces it (the field is emptied, the character goes to the first
+// position); a cursor key or Backspace first edits it; Enter and Esc keep it.
+TEST(PriceEntryList, FirstKeyAtACompositionHeldFromBefore) {
+  struct Case {
+    const char* what;
+    std::vector<int> keys;
+    const char* field;  // the field as shown afterwards
+  };
+  const Case cases[] = {
+      {"digits", {'0', '7'}, "07.   .    - "},
+      {"a blank", {' '}, "  .   .    - "},
+      {"a refused letter, then a digit", {'x', '7'}, "7 .   .    - "},
+      {"a cursor key, then a digit", {k::kRight, '3'}, "93.999.9999-9"},
+      {"Backspace, then a digit", {k::kBackspace, '3'}, "39.999.9999-9"},
+      // The list is empty for the code kept: back at the next prompt.
+      {"Enter", {k::kEnter, k::kEnter, k::kEsc}, "99.999.9999-9"},
+      {"Esc", {k::kEsc, k::kEnter, k::kEsc}, "99.999.9999-9"},
+  };
+  for (const Case& c : cases) {
+    EntryRig h;
+    h.proposal("DA12305.DBF", {item("A12305", "08.282.1962-8"), item("A12305", "07.001.0001-1"),
+                               item("A12305", "07.100.0001-1")});
+    to_list(h, "9999999999");  // above every code: back at the proposal prompt
+    h.key(k::kEnter);
+    h.key(k::kEsc);
+    for (int key : c.keys) h.key(key);
+    h.run();
+    EXPECT_EQ(h.text_at(9, 27, 27), std::string("Composicao.: ░") + c.field) << c.what;
+  }
+  // Typed anew, the first digits open the list at their first code.
+  EntryRig h;
+  h.proposal("DA12305.DBF", {item("A12305", "08.282.1962-8"), item("A12305", "07.001.0001-1")});
+  to_list(h, "9999999999");
+  h.key(k::kEnter);
+  h.key(k::kEsc);
+  h.type("07");
+  h.key(k::kEnter);
+  h.run();
+  EXPECT_EQ(shown_entries(h), (std::vector<std::string>{"A12305 07.001.0001-1"}));
+}
+
 // The edit panel, the total of the typed price, the confirmation and the
 // propagation to every line of the composition, in every budget.
 TEST(PriceEntryEdit, ConfirmedPriceReachesEveryLineOfTheComposition) {
