@@ -30,6 +30,12 @@ int next_starting_with(const std::vector<std::string>& texts, int from, int key)
 
 int achoice(Runtime& rt, double top, double left, double bottom, double right, const std::vector<std::string>& texts,
             double initial, std::string_view procedure, const std::function<void()>& shown) {
+  return achoice(rt, top, left, bottom, right, texts, initial, procedure, shown, PickListHooks{});
+}
+
+int achoice(Runtime& rt, double top, double left, double bottom, double right, const std::vector<std::string>& texts,
+            double initial, std::string_view procedure, const std::function<void()>& shown,
+            const PickListHooks& hooks) {
   const int count = static_cast<int>(texts.size());
   if (count == 0) return 0;
 
@@ -66,15 +72,30 @@ int achoice(Runtime& rt, double top, double left, double bottom, double right, c
     screen.set_cursor(row0 + window.current_row(), col0);
   };
 
+  // Moves the highlight to `hit` (0-based), scrolling only when it is out of view.
+  auto move_to = [&](int hit) {
+    const bool in_view = hit >= window.top() && hit <= window.bottom();
+    window.go_to(hit);
+    if (!in_view) window.show_current_at_top();
+  };
+
   bool first = true;
   while (result < 0) {
     draw();
+    if (hooks.highlighted) hooks.highlighted(window.current() + 1);
     if (first && shown) {
       rt.console.refresh();
       shown();
     }
     first = false;
     const int key = rt.keyboard.wait_key();
+    if (hooks.key) {
+      if (std::optional<int> to = hooks.key(key, window.current() + 1)) {
+        screen.set_cursor_visible(false);
+        move_to(std::clamp(*to, 1, count) - 1);
+        continue;
+      }
+    }
     if (rt.keyboard.run_hot_key(key, keys::HotKeyContext{std::string(procedure), 0, {}})) {
       screen.set_cursor_visible(false);
       continue;
@@ -95,11 +116,7 @@ int achoice(Runtime& rt, double top, double left, double bottom, double right, c
       default:
         if (keys::is_printable(key)) {
           const int hit = next_starting_with(texts, window.current(), key);
-          if (hit >= 0) {
-            const bool shown = hit >= window.top() && hit <= window.bottom();
-            window.go_to(hit);
-            if (!shown) window.show_current_at_top();
-          }
+          if (hit >= 0) move_to(hit);
         }
         break;
     }

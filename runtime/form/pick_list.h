@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,5 +34,20 @@ namespace lb::form {
 // sees the list, such as making earlier writes durable).
 int achoice(Runtime& rt, double top, double left, double bottom, double right, const std::vector<std::string>& texts,
             double initial = 1, std::string_view procedure = {}, const std::function<void()>& shown = {});
+
+// What a caller adds to a pick list, beside the list's own behaviour.
+struct PickListHooks {
+  // Runs each time the list has been drawn and is about to wait for a key,
+  // with the highlighted position (1-based): a panel that follows the
+  // highlight is drawn here, in the same frame as the list.
+  std::function<void(int position)> highlighted;
+  // Offered every key before the list's own keys and hot keys: nothing when
+  // the key is not the caller's; otherwise the position (1-based, brought
+  // within the list) to highlight, shown as a typed letter's move shows it.
+  std::function<std::optional<int>(int key, int position)> key;
+};
+int achoice(Runtime& rt, double top, double left, double bottom, double right, const std::vector<std::string>& texts,
+            double initial, std::string_view procedure, const std::function<void()>& shown,
+            const PickListHooks& hooks);
 
 }  // namespace lb::form

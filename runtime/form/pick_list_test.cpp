@@ -238,5 +238,25 @@ TEST(PickList, HotKeyRunsWithTheListStayingOpen) {
   EXPECT_EQ(p.highlighted_row(), 2);
 }
 
+// The caller's hooks: the highlighted position after every draw, and keys of
+// its own that move the highlight (scrolling only when out of view), before
+// the list's keys.
+TEST(PickList, HooksFollowTheHighlightAndMoveIt) {
+  PickRig p;
+  std::vector<int> seen;
+  PickListHooks hooks;
+  hooks.highlighted = [&](int position) { seen.push_back(position); };
+  hooks.key = [&](int key, int position) -> std::optional<int> {
+    if (key == k::kF2) return 7;
+    if (key == k::kF3) return position + 100;  // brought within the list
+    if (key == 'I') return position;           // taken before the letter search
+    return std::nullopt;
+  };
+  for (int key : {k::kDown, k::kF2, int{'I'}, k::kF3, k::kUp, k::kEnter}) p.terminal.push(key);
+  EXPECT_EQ(achoice(p.rt, 2, 2, 6, 9, numbered(8), 1, "TESTE", {}, hooks), 7);
+  EXPECT_EQ(seen, (std::vector<int>{1, 2, 7, 7, 8, 7}));
+  EXPECT_EQ(p.cells(2, 2, 6), "ITEM 4") << "the window shows the last five entries";
+}
+
 }  // namespace
 }  // namespace lb::form

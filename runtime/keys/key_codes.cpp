@@ -12,6 +12,10 @@ const char* key_name(int key) {
       return "Enter";
     case kF1:
       return "F1";
+    case kF2:
+      return "F2";
+    case kF3:
+      return "F3";
     case kUp:
       return "Up";
     case kDown:

@@ -7,6 +7,8 @@ namespace lb::keys {
 inline constexpr int kEsc = 27;
 inline constexpr int kEnter = 13;
 inline constexpr int kF1 = 28;
+inline constexpr int kF2 = -1;
+inline constexpr int kF3 = -2;
 inline constexpr int kUp = 5;
 inline constexpr int kDown = 24;
 inline constexpr int kLeft = 19;

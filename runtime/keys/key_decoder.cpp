@@ -105,7 +105,7 @@ struct TildeKey {
   int plain;
   int ctrl;
 };
-constexpr std::array<TildeKey, 9> kTildeKeys = {{
+constexpr std::array<TildeKey, 11> kTildeKeys = {{
     {1, kHome, kCtrlHome},  // PuTTY, Linux console, screen
     {2, kIns, kIns},
     {3, kDel, kDel},
@@ -115,7 +115,14 @@ constexpr std::array<TildeKey, 9> kTildeKeys = {{
     {7, kHome, kCtrlHome},  // rxvt
     {8, kEnd, kCtrlEnd},    // rxvt
     {11, kF1, 0},           // rxvt, PuTTY
+    {12, kF2, 0},
+    {13, kF3, 0},
 }};
+
+// Function keys: with a modifier held they are no key at all.
+bool function_key(int key) {
+  return key == kF1 || key == kF2 || key == kF3;
+}
 
 struct LetterKey {
   char letter;
@@ -138,7 +145,9 @@ struct Ss3Key {
   char letter;
   int key;
 };
-constexpr std::array<Ss3Key, 22> kSs3Keys = {{
+// F2 and F3 only in this form: "ESC [ 1 ; 1 R" is also a cursor position report.
+constexpr std::array<Ss3Key, 24> kSs3Keys = {{
+    {'Q', kF2}, {'R', kF3},
     {'a', kUp}, {'b', kDown}, {'c', kCtrlRight}, {'d', kCtrlLeft}, {'M', kEnter}, {'p', '0'}, {'q', '1'}, {'r', '2'},
     {'s', '3'}, {'t', '4'},   {'u', '5'},        {'v', '6'},       {'w', '7'},    {'x', '8'}, {'y', '9'}, {'n', '.'},
     {'j', '*'}, {'k', '+'},   {'l', ','},        {'m', '-'},       {'o', '/'},    {'X', '='},
@@ -216,6 +225,8 @@ std::optional<int> decode_escape_sequence(std::string_view seq) {
   if (seq[1] == '[' && seq[2] == '[') {
     // Linux console: ESC [ [ A is F1 (B to E are F2 to F5).
     if (seq.size() == 4 && seq[3] == 'A') return kF1;
+    if (seq.size() == 4 && seq[3] == 'B') return kF2;
+    if (seq.size() == 4 && seq[3] == 'C') return kF3;
     return std::nullopt;
   }
   const char final = seq.back();
@@ -245,7 +256,7 @@ std::optional<int> decode_escape_sequence(std::string_view seq) {
       if (final == '$') modifier = 2;
       for (const auto& k : kTildeKeys) {
         if (k.number != p[0]) continue;
-        if (k.plain == kF1) return modifier == 1 ? std::optional<int>(kF1) : std::nullopt;
+        if (function_key(k.plain)) return modifier == 1 ? std::optional<int>(k.plain) : std::nullopt;
         return ctrl_in(modifier) ? k.ctrl : k.plain;
       }
       return std::nullopt;
