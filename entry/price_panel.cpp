@@ -1,10 +1,16 @@
 #include "entry/price_panel.h"
 
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "data/description_field.h"
 #include "data/money.h"
 #include "data/proposal.h"
 #include "entry/entry_screen.h"
+#include "entry/item_panel.h"
+#include "runtime/keys/key_codes.h"
 #include "runtime/form/get.h"
 #include "runtime/form/pick_list.h"
 #include "runtime/form/read.h"
@@ -52,9 +58,18 @@ void show(Runtime& rt, double row, std::string_view label, Value value, std::str
 // Where the confirmation left the line.
 enum class LineOutcome { Done, Written, Again };
 
+// The lines a confirmed price was written to, with what VALOR held before,
+// for F3 to put back.
+struct PriceWrite {
+  uint32_t picked = 0;  // the line that was edited, locked for the write
+  std::vector<uint32_t> recnos;
+  std::vector<std::string> before;  // VALOR's bytes, parallel to recnos
+  std::string shown_price;          // the price as the note shows it
+};
+
 // Steps of one picked line: panel, price, totals, lock, confirmation and
 // propagation through compi; indice is controlling again afterwards.
-LineOutcome edit_line(Runtime& rt, uint32_t recno, Value& PRECO) {
+LineOutcome edit_line(Runtime& rt, uint32_t recno, Value& PRECO, PriceWrite& written) {
   table::WorkArea& area = rt.tables.area();
   area.go_to(recno);
   rt.console.clear(2, 26, 11, 78);
@@ -64,6 +79,13 @@ LineOutcome edit_line(Runtime& rt, uint32_t recno, Value& PRECO) {
   PRECO = record_value(rt, "VALOR", unreadable);
 
   show(rt, 3, "Orcamento: ", record_value(rt, "ORCAMENTO", unreadable));
+  // Row 4 is free in the panel: the line's description, cut to the panel,
+  // for a proposal that has one.
+  if (const int d = data::description_field(area.table().fields()); d >= 0) {
+    std::string text = area.eof() ? std::string() : std::string(area.table().field_bytes(area.recno(), d));
+    text.resize(78 - 39, ' ');
+    show(rt, 4, "Descricao: ", Value(text));
+  }
   const Value COMPOSICAO = record_value(rt, "COMPOSICAO", unreadable);
   show(rt, 5, "Composic.: ", COMPOSICAO);
   show(rt, 6, "Unidade..: ", record_value(rt, "UNIDADE", unreadable));
@@ -88,7 +110,15 @@ LineOutcome edit_line(Runtime& rt, uint32_t recno, Value& PRECO) {
       price = form::bounded(std::move(price), f.width, f.decimals);
     }
     gets.add(rt, 8, 39, std::move(price), "@E #,###,###,###.##");
-    (void)form::read_modal(rt, gets, "ANEXOD");
+    // No bid has a negative unit price: one typed is refused and the field
+    // opens again on the stored price (a stored one is let through).
+    const Value stored = PRECO;
+    while (form::read_modal(rt, gets, "ANEXOD") && number_of(PRECO) < 0) {
+      show_note(rt, screen_text("Preço negativo não é aceito"));
+      PRECO = stored;
+      form::draw_field(rt, gets[0], rt.console.enhanced());
+    }
+    show_note(rt, {});
   }
 
   show(rt, 9, "BDI Novo.: ", BDIN, "@E ###.##");
@@ -116,16 +146,88 @@ LineOutcome edit_line(Runtime& rt, uint32_t recno, Value& PRECO) {
     (void)area.seek(text::trim(COMPANT));  // lands on the composition's first visible line, or EOF
     const int composicao = area.field_pos("COMPOSICAO") - 1;
     const int valor = area.field_pos("VALOR") - 1;
+    written = PriceWrite{};
+    written.picked = recno;
     while (YN == "S" && !area.eof() && composicao >= 0 && valor >= 0 &&
            area.table().field_bytes(area.recno(), composicao) == COMPANT) {
+      const uint32_t at = area.recno();
+      std::string before(area.table().field_bytes(at, valor));
       // A write refused (the disk full...) goes to the error alert: Retry
       // writes again, Default stops here, the lines written so far kept.
       if (!rt.attempt([&] { return area.replace(valor, PRECO); }).ok()) break;
+      written.recnos.push_back(at);
+      written.before.push_back(std::move(before));
       area.skip(1);
     }
+    if (YN == "S")
+      written.shown_price = text::alltrim(text::transform(Value(Number{number_of(PRECO), 19, 2}), "@E #,###,###,###,###.##"));
   }
   (void)data::switch_index(rt, data::kIndiceName);
   return YN == "S" ? LineOutcome::Written : LineOutcome::Done;
+}
+
+// F2: a composition field on the list screen; the highlight goes to the
+// first entry of the first composition that is not below the code typed.
+// Esc, or a field left blank, keeps it; a code beyond every entry is told
+// on the note line.
+std::optional<int> find_in_list(Runtime& rt, const ItemList& list, int position, std::string& note) {
+  constexpr int kRow = 22, kCol = 30;
+  const std::string saved = rt.console.save_screen(kRow, kCol, kRow, 78);
+  const std::string label = screen_text("Composição: ");
+  rt.console.say(kRow, kCol, label);
+  std::string code(13, ' ');
+  {
+    form::GetList gets;
+    gets.add(rt, kRow, kCol + static_cast<double>(label.size()), form::ref(code, "DESCRELEMV"), "@K ##.###.####-#");
+    (void)form::read_modal(rt, gets, "ANEXOD");
+  }
+  rt.console.restore_screen(kRow, kCol, kRow, 78, saved);
+  if (rt.keyboard.lastkey() == keys::kEsc || blank_composition(code)) return position;
+  const int hit = find_composition(rt.tables.area(), list, code);
+  if (hit == 0) {
+    note = screen_text("Nenhuma composição a partir de ") + typed_code(code);
+    show_note(rt, note);
+    return position;
+  }
+  if (!note.empty()) show_note(rt, {});
+  note.clear();
+  return hit;
+}
+
+// F3: the lines the last confirmed price went to get back the price they
+// held, with the lock, the error handling and the durable point of the
+// write itself. Only the last confirmation can be undone, once.
+void undo_last_price(Runtime& rt, PriceWrite& last, std::string& note) {
+  table::WorkArea& area = rt.tables.area();
+  const int valor = area.field_pos("VALOR") - 1;
+  if (last.recnos.empty() || valor < 0) {
+    note = screen_text("Nada a desfazer");
+  } else {
+    area.go_to(last.picked);
+    if (!data::BLOQUEIA(rt, 5)) {
+      note = screen_text("Registro Indisponível: nada desfeito");
+    } else {
+      size_t done = 0;
+      for (; done < last.recnos.size(); ++done) {
+        area.go_to(last.recnos[done]);
+        const std::string& before = last.before[done];
+        if (!rt.attempt([&] { return area.replace_encoded(valor, before); }).ok()) break;
+      }
+      (void)data::commit_table(rt);
+      if (done == last.recnos.size()) {
+        note = screen_text("Preço anterior de volta em " + std::to_string(done) + (done == 1 ? " linha" : " linhas"));
+        last = PriceWrite{};
+      } else {
+        // Default at the alert: the lines not reached keep the new price,
+        // and F3 may try them again.
+        last.recnos.erase(last.recnos.begin(), last.recnos.begin() + static_cast<std::ptrdiff_t>(done));
+        last.before.erase(last.before.begin(), last.before.begin() + static_cast<std::ptrdiff_t>(done));
+        note = screen_text("Desfeito em " + std::to_string(done) + " linha(s); F3 tenta as " +
+                           std::to_string(last.recnos.size()) + " restantes");
+      }
+    }
+  }
+  show_note(rt, note);
 }
 
 }  // namespace
@@ -140,13 +242,37 @@ void run_item_list(Runtime& rt, const ItemList& list, Value& PRECO) {
     if (written) (void)data::commit_table(rt);
     written = false;
   };
+  // Shown only for a proposal that has a description field.
+  const std::unique_ptr<ItemPanel> panel = ItemPanel::make(rt);
+  std::string note;  // the note line's cells, drawn again with the list screen
+  PriceWrite last;
+  form::PickListHooks hooks;
+  if (panel) {
+    hooks.highlighted = [&](int position) { panel->draw(rt, list.M2[static_cast<size_t>(position - 1)]); };
+  }
+  hooks.key = [&](int key, int position) -> std::optional<int> {
+    if (key == keys::kF2) return find_in_list(rt, list, position, note);
+    if (key == keys::kF3) {
+      undo_last_price(rt, last, note);
+      return position;
+    }
+    return std::nullopt;
+  };
   while (true) {
     draw_list_screen(rt);
-    RESP = form::achoice(rt, 2, 2, 22, 27, list.M1, RESP, "ANEXOD", commit);
+    if (panel) panel->draw_frame(rt);
+    if (!note.empty()) show_note(rt, note);
+    RESP = form::achoice(rt, 2, 2, 22, 27, list.M1, RESP, "ANEXOD", commit, hooks);
     if (RESP == 0) return;
-    const LineOutcome outcome = edit_line(rt, list.M2[static_cast<size_t>(RESP - 1)], PRECO);
+    const LineOutcome outcome = edit_line(rt, list.M2[static_cast<size_t>(RESP - 1)], PRECO, last);
     if (outcome == LineOutcome::Again) continue;
     written = outcome == LineOutcome::Written;
+    note.clear();
+    if (written) {
+      const size_t n = last.recnos.size();
+      note = screen_text("Preço " + last.shown_price + " gravado em " + std::to_string(n) +
+                         (n == 1 ? " linha" : " linhas") + "; F3 desfaz");
+    }
     RESP += 1;
     if (RESP == list.FINAL) RESP = 1;
   }

@@ -172,6 +172,7 @@ void CONSUL1(Runtime& rt) {
   total_line(rt, gets, ++LIN, "Total Geral      : ", TOTALG);
   gets.kill();
 
+  show_price_gaps(rt, 11, 10);
   rt.console.refresh();
   (void)index.finish();  // without it (Default), the totals stand all the same
   if (const std::string notice = unreadable_notice(sums.unreadable); !notice.empty()) {

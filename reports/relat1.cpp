@@ -462,6 +462,7 @@ bool confirmed(Runtime& rt) {
 void RELAT1(Runtime& rt) {
   std::string ORC;
   if (!open_report_proposal(rt, "RELAT1", &ORC) || !index_report_proposal(rt)) return;
+  show_price_gaps(rt, 11, 10);
   if (!confirmed(rt)) {
     clear_report_areas(rt);
     return;

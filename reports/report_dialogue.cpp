@@ -2,9 +2,11 @@
 
 #include <string>
 
+#include "data/price_gaps.h"
 #include "data/proposal.h"
 #include "runtime/form/get.h"
 #include "runtime/form/read.h"
+#include "runtime/text/code_pages.h"
 
 namespace lb::reports {
 
@@ -51,6 +53,16 @@ void report_notice(Runtime& rt, std::string_view text) {
   rt.console.clear(20, 3, 20, 75);
   rt.device.say(20, 3, text.substr(0, 73));
   rt.keyboard.inkey(0);
+}
+
+void show_price_gaps(Runtime& rt, int row, int col) {
+  const table::WorkArea& area = rt.tables.area();
+  if (!area.used()) return;
+  const table::DbfTable& t = area.table();
+  const int valor = t.field_index("VALOR");
+  if (valor < 0 || t.fields()[static_cast<size_t>(valor)].type != table::FieldType::Numeric) return;
+  const std::string note = data::price_gaps_note(data::count_price_gaps(t, valor, rt.settings.deleted));
+  if (!note.empty()) rt.console.say(row, col, text::to_cells(note, text::TextEncoding::Utf8));
 }
 
 }  // namespace lb::reports

@@ -26,6 +26,11 @@ bool index_report_proposal(Runtime& rt);
 // leaving the cursor at (5,0).
 void clear_report_areas(Runtime& rt);
 
+// When visible lines of the open proposal have no price above 0, says so
+// at (row, col) ("Atenção: 222 das 272 linhas sem preço; 1 com preço
+// negativo"); nothing otherwise. Cleared with the report areas.
+void show_price_gaps(Runtime& rt, int row, int col);
+
 // Writes `text` at (20,3) over a cleared row 20 (columns 3 to 75) and waits
 // for a key.
 void report_notice(Runtime& rt, std::string_view text);

@@ -91,6 +91,7 @@ struct Line {
   std::string orcamento, composicao;
   std::string quantidade = "1.00", valor = "0.00", bdi = "25.00", bdin = "0.00";
   std::string nordem = "0001", unidade = "M2";
+  std::vector<std::string> extra;  // the cells of the --extra fields, in order
 };
 
 class EntryRig : public ProgramHarness {
@@ -99,10 +100,17 @@ class EntryRig : public ProgramHarness {
   // Makes `name` (e.g. DA12305.DBF) from the lines with build/mkproposal,
   // extra options passed on (field widths), and keeps its bytes as `before`.
   void proposal(const std::string& name, const std::vector<Line>& lines, std::vector<std::string> options = {}) {
-    std::string csv = "ORCAMENTO,NORDEM,COMPOSICAO,UNIDADE,QUANTIDADE,VALOR,BDI,BDIN\n";
-    for (const Line& l : lines)
+    std::string csv = "ORCAMENTO,NORDEM,COMPOSICAO,UNIDADE,QUANTIDADE,VALOR,BDI,BDIN";
+    size_t extras = 0;
+    for (size_t i = 0; i + 1 < options.size(); ++i)
+      if (options[i] == "--extra") csv += "," + options[i + 1].substr(0, options[i + 1].find(':')), ++extras;
+    csv += "\n";
+    for (const Line& l : lines) {
       csv += l.orcamento + "," + l.nordem + "," + l.composicao + "," + l.unidade + "," + l.quantidade + "," + l.valor +
-             "," + l.bdi + "," + l.bdin + "\n";
+             "," + l.bdi + "," + l.bdin;
+      for (size_t k = 0; k < extras; ++k) csv += ",\"" + (k < l.extra.size() ? l.extra[k] : std::string()) + "\"";
+      csv += "\n";
+    }
     dir().write("lines.csv", csv);
     std::vector<std::string> cmd = {interop::built_tool("mkproposal"), dir().file(name), dir().file("lines.csv")};
     cmd.insert(cmd.end(), options.begin(), options.end());

@@ -2,6 +2,9 @@
 // file byte for byte against golden files, the page, category and budget
 // breaks, the hand-off of relat1.DOC and its failures.
 #include <gtest/gtest.h>
+
+#include "runtime/text/code_pages.h"
+#include "runtime/text/cp437.h"
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -340,6 +343,43 @@ TEST(ListingReport, DialogueNoticeAndWhatIsClearedAfterwards) {
   EXPECT_NE(run.h.row(23).find("EMITE RELATORIO"), std::string::npos);
   EXPECT_TRUE(run.h.rt().settings.console);
   EXPECT_FALSE(run.h.rt().device.printing());
+}
+
+// Lines without a price above 0 are told under the proposal number before
+// the confirmation; S still prints, and the row is cleared afterwards.
+TEST(ListingReport, LinesWithoutAPriceAreToldBeforeTheConfirmation) {
+  struct Case {
+    const char* what;
+    std::vector<double> prices;
+    const char* note;
+  };
+  const Case cases[] = {
+      {"some unpriced, one negative", {10.5, 0, 0, -2}, "Atenção: 2 das 4 linhas sem preço; 1 com preço negativo"},
+      {"every line priced", {10.5, 1}, ""},
+  };
+  for (const Case& c : cases) {
+    ListingRun run;
+    std::vector<BudgetLine> lines = budget_lines("A12345", "01", static_cast<int>(c.prices.size()));
+    for (size_t i = 0; i < lines.size(); ++i) lines[i].valor = c.prices[i];
+    BudgetLine deleted = lines[0];
+    deleted.valor = 0;
+    deleted.deleted = true;
+    lines.push_back(deleted);
+    testing::write_proposal(run.h.dir().file(kFile), lines);
+    console::Screen during;
+    run.h.rt().open_document = [&](const std::string&) {
+      during = run.h.screen();
+      return platform::OpenResult{};
+    };
+    run.list();
+    run.run();
+    std::string note = during.row_text(11).substr(10);
+    while (!note.empty() && note.back() == ' ') note.pop_back();
+    // As the screen's cells show it (a letter its code page lacks loses the accent).
+    EXPECT_EQ(note, text::cp437_to_utf8(text::to_cells(c.note, text::TextEncoding::Utf8))) << c.what;
+    EXPECT_NE(during.row_text(17).find("Aguarde...Gerando Relatorio"), std::string::npos) << "S still prints";
+    EXPECT_EQ(run.h.row(11).find("Aten"), std::string::npos) << "cleared afterwards: " << c.what;
+  }
 }
 
 TEST(ListingReport, ExitsBeforeTheListingWriteNoFile) {

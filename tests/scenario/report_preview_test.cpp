@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "runtime/keys/key_codes.h"
+#include "runtime/text/code_pages.h"
+#include "runtime/text/cp437.h"
 #include "tests/scenario/report_fixture.h"
 #include "tests/support/other_process_lock.h"
 #include "tests/support/program_harness.h"
@@ -187,6 +189,23 @@ TEST(Preview, KeyClearsItsAreasAndReturnsToTheMenu) {
 }
 
 // Random proposals: the preview's grand total is the listing's, to the cent.
+// Lines without a price above 0 are told above the totals while they stand.
+TEST(Preview, LinesWithoutAPriceAreToldWithTheTotals) {
+  ProgramHarness h;
+  std::vector<BudgetLine> lines = budget_lines("A12345", "01", 3);
+  lines[1].valor = 0;
+  lines[2].valor = -1;
+  preview(h, lines);
+  const std::string cells =
+      text::to_cells("Atenção: 1 das 3 linhas sem preço; 1 com preço negativo", text::TextEncoding::Utf8);
+  EXPECT_EQ(h.text_at(11, 10, static_cast<int>(cells.size())), text::cp437_to_utf8(cells));
+  EXPECT_EQ(h.text_at(20, 1, 25), "APERTE UMA TECLA PRA SAIR");
+
+  ProgramHarness priced;
+  preview(priced, budget_lines("A12345", "01", 3));
+  EXPECT_EQ(priced.text_at(11, 0, 79), std::string(79, ' '));
+}
+
 TEST(Preview, GrandTotalEqualsTheListings) {
   std::mt19937_64 rng(11);
   for (int round = 0; round < 12; ++round) {
