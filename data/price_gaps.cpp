@@ -1,6 +1,25 @@
 #include "data/price_gaps.h"
 
+#include <array>
+
 namespace lb::data {
+
+namespace {
+
+// What a byte of a stored number tells: a digit that is not 0, the sign,
+// or something a plain number does not hold (the number is then read).
+constexpr uint8_t kNonZero = 1, kMinus = 2, kOther = 4;
+constexpr std::array<uint8_t, 256> byte_classes() {
+  std::array<uint8_t, 256> c{};
+  for (int b = 0; b < 256; ++b) c[static_cast<size_t>(b)] = kOther;
+  for (char b : {' ', '0', '.'}) c[static_cast<unsigned char>(b)] = 0;
+  for (char b = '1'; b <= '9'; ++b) c[static_cast<unsigned char>(b)] = kNonZero;
+  c[static_cast<unsigned char>('-')] = kMinus;
+  return c;
+}
+constexpr std::array<uint8_t, 256> kClasses = byte_classes();
+
+}  // namespace
 
 PriceGaps count_price_gaps(const table::DbfTable& table, int valor, bool skip_deleted) {
   PriceGaps g;
@@ -9,23 +28,16 @@ PriceGaps count_price_gaps(const table::DbfTable& table, int valor, bool skip_de
   for (uint32_t r = 1; r <= n; ++r) {
     if (skip_deleted && table.deleted(r)) continue;
     ++g.lines;
-    // A stored number is blanks, a sign, digits and a point: its sign and
-    // whether any digit is not 0 tell what is needed without reading it.
     const std::string_view bytes = table.field_bytes(r, valor);
-    bool plain = true, nonzero = false, minus = false;
-    for (char c : bytes) {
-      if (c >= '1' && c <= '9') nonzero = true;
-      else if (c == '-') minus = true;
-      else if (c != '0' && c != ' ' && c != '.') plain = false;
-    }
-    if (!plain) {
+    uint8_t seen = 0;
+    for (char c : bytes) seen |= kClasses[static_cast<unsigned char>(c)];
+    if (seen & kOther) {
       double v = 0;
       (void)table.read_number(r, valor, v);  // no number counts as 0, as the listing counts it
-      nonzero = v != 0;
-      minus = v < 0;
+      seen = static_cast<uint8_t>((v != 0 ? kNonZero : 0) | (v < 0 ? kMinus : 0));
     }
-    if (!nonzero) ++g.unpriced;
-    else if (minus) ++g.negative;
+    if (!(seen & kNonZero)) ++g.unpriced;
+    else if (seen & kMinus) ++g.negative;
   }
   return g;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "data/description_field.h"
+#include "data/proposal.h"
 #include "runtime/text/code_pages.h"
 #include "runtime/text/format.h"
 
@@ -59,29 +60,31 @@ std::unique_ptr<ItemPanel> ItemPanel::make(Runtime& rt) {
   const table::DbfTable& t = area.table();
   const int description = data::description_field(t.fields());
   if (description < 0) return nullptr;
-  std::unique_ptr<ItemPanel> p(new ItemPanel());
+  std::unique_ptr<ItemPanel> p(new ItemPanel(rt));
   p->description_ = description;
   p->composicao_ = t.field_index("COMPOSICAO");
   p->unidade_ = t.field_index("UNIDADE");
   p->quantidade_ = t.field_index("QUANTIDADE");
   p->valor_ = t.field_index("VALOR");
-  if (p->composicao_ >= 0) {
-    const bool hide_deleted = rt.settings.deleted;
-    const uint32_t n = t.record_count();
-    // Keyed by the bytes themselves: a hash map of a few thousand codes
-    // stays in the caches while the records stream past.
-    std::unordered_map<std::string_view, int> counts;
-    for (uint32_t r = 1; r <= n; ++r)
-      if (!hide_deleted || !t.deleted(r)) ++counts[t.field_bytes(r, p->composicao_)];
-    p->lines_.reserve(counts.size());
-    for (const auto& [code, lines] : counts) p->lines_.emplace(std::string(code), lines);
-  }
   return p;
 }
 
 int ItemPanel::lines_of(std::string_view composicao) const {
-  auto it = lines_.find(std::string(composicao));
-  return it == lines_.end() ? 0 : it->second;
+  const std::string key(composicao);
+  if (auto it = lines_.find(key); it != lines_.end()) return it->second;
+  const table::WorkArea& area = rt_.tables.area();
+  const table::DbfTable& t = area.table();
+  int lines = 0;
+  // compi's key begins with the composition: its entries stand together.
+  if (const table::NtxIndex* compi = area.held_index(data::kCompiName);
+      compi && static_cast<size_t>(compi->key_size()) >= key.size()) {
+    const bool hide_deleted = rt_.settings.deleted;
+    for (size_t pos = compi->lower_bound(key);
+         pos < compi->size() && compi->compare_key(pos, key.data(), key.size()) == 0; ++pos)
+      if (!hide_deleted || !t.deleted(compi->recno(pos))) ++lines;
+  }
+  lines_.emplace(key, lines);
+  return lines;
 }
 
 void ItemPanel::draw_frame(Runtime& rt) const {

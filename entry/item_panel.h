@@ -28,22 +28,23 @@ std::vector<std::string> wrap_text(std::string_view text, int width, int rows);
 class ItemPanel {
  public:
   // The panel of the proposal in the current work area, or null when it has
-  // no description field. Counts, in one pass over the table, the visible
-  // lines of each composition (visible: not deleted, while deleted records
-  // are hidden).
+  // no description field.
   static std::unique_ptr<ItemPanel> make(Runtime& rt);
 
   // The box, its interior blank (drawn with the list screen).
   void draw_frame(Runtime& rt) const;
   // The interior for record `recno` (blank values past the last record).
   void draw(Runtime& rt, uint32_t recno) const;
-  // Visible lines of a composition (its field's bytes).
+  // Visible lines of a composition (its field's bytes; visible: not
+  // deleted, while deleted records are hidden), counted on the held `compi`
+  // index from the composition's first entry, once per composition.
   int lines_of(std::string_view composicao) const;
 
  private:
-  ItemPanel() = default;
+  explicit ItemPanel(Runtime& rt) : rt_(rt) {}
+  Runtime& rt_;
   int description_ = -1, composicao_ = -1, unidade_ = -1, quantidade_ = -1, valor_ = -1;
-  std::unordered_map<std::string, int> lines_;
+  mutable std::unordered_map<std::string, int> lines_;
 };
 
 // The note line: `cells` (code page 437) at (20,30), up to column 77; an

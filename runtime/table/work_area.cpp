@@ -5,6 +5,7 @@
 #include <future>
 #include <limits>
 
+#include "runtime/core/ascii.h"
 #include "runtime/platform/files.h"
 #include "runtime/platform/parallel_scan.h"
 #include "runtime/table/dbf_codec.h"
@@ -198,6 +199,20 @@ void WorkArea::position(uint32_t recno) {
 
 const NtxIndex* WorkArea::controlling() const {
   return order_ > 0 ? indexes_[static_cast<size_t>(order_ - 1)].get() : nullptr;
+}
+
+const NtxIndex* WorkArea::held_index(std::string_view name) const {
+  const std::string file = index_file_name(name);
+  auto named = [&](const std::unique_ptr<NtxIndex>& idx) {
+    const std::string& path = idx->path();
+    const size_t slash = path.rfind('/');
+    return equal_ignoring_case(slash == std::string::npos ? path : path.substr(slash + 1), file);
+  };
+  for (const auto& idx : indexes_)
+    if (named(idx)) return idx.get();
+  for (const auto& idx : closed_)
+    if (named(idx)) return idx.get();
+  return nullptr;
 }
 
 size_t WorkArea::index_pos() const {

@@ -145,6 +145,10 @@ class WorkArea {
   size_t index_count() const { return indexes_.size(); }
   // The controlling index, or null in record order.
   const NtxIndex* controlling() const;
+  // An index of the area, open or kept by order_list_clear(), whose file is
+  // name + ".ntx" (case ignored); null when there is none. Valid until the
+  // table closes or an index of that name is created again.
+  const NtxIndex* held_index(std::string_view name) const;
 
   // DBSEEK: the first visible record, in the controlling order, whose key
   // begins with `key` (a longer text is compared over the key's length).
