@@ -6,7 +6,8 @@
 // from pdftotext -layout, every word at its own row and column and inside
 // the margins (pdftotext -bbox), and a rendered page's ink inside them too;
 // mupdf's page count, text and first and last pages drawn, ghostscript's
-// text; and pages rendered as the PDFs of the earlier writer (cairo's) were.
+// text; LibreOffice Draw's import of a first page; and pages rendered as the
+// PDFs of the earlier writer (cairo's) were.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -256,6 +257,32 @@ TEST_F(ListingPdfReaders, PagesLookAsTheEarlierWritersDid) {
     EXPECT_GT(ink, 5000u);
     EXPECT_LE(differ * 100, ink) << differ << " of " << ink << " pixels differ";
   }
+}
+
+// LibreOffice Draw imports the first page (one run: LibreOffice starts
+// slowly): its picture of the page has the ink where poppler's has it.
+TEST_F(ListingPdfReaders, LibreOfficeDrawImportsTheFirstPage) {
+  if (run_command({"sh", "-c", "command -v soffice && command -v mutool"}).status != 0)
+    GTEST_SKIP() << "soffice or mutool is not installed (Debian packages libreoffice-draw-nogui, mupdf-tools)";
+  testing::ScratchDir dir;
+  const std::string pdf =
+      write_pdf(dir, testing::read_file(std::string(LUMBRAVE_SOURCE_DIR) + "/tests/golden/relat1/two_budgets.DOC"));
+  // A profile of its own, so that it neither touches the user's nor waits for another run's.
+  const auto converted = run_command({"timeout", "120", "soffice", "--headless", "-env:UserInstallation=file://" +
+                                      dir.file("profile"), "--convert-to", "png", "--outdir", dir.path(), pdf},
+                                     true);
+  ASSERT_EQ(converted.status, 0) << converted.out;
+  ASSERT_TRUE(dir.exists("out.png")) << converted.out;
+  // mupdf opens a PNG as a one-page document.
+  ASSERT_EQ(run_command({"mutool", "draw", "-q", "-F", "pgm", "-o", dir.file("office.pgm"), dir.file("out.png")}).status,
+            0);
+  const InkFractions office = ink_fractions(read_pgm(dir.file("office.pgm")));
+  const InkFractions poppler = ink_fractions(rendered_grey(pdf, 1, 72, dir.file("poppler")));
+  ASSERT_GE(office.left, 0) << "LibreOffice shows nothing on the page";
+  EXPECT_NEAR(office.left, poppler.left, 0.01);
+  EXPECT_NEAR(office.right, poppler.right, 0.01);
+  EXPECT_NEAR(office.top, poppler.top, 0.01);
+  EXPECT_NEAR(office.bottom, poppler.bottom, 0.01);
 }
 
 // Over 999 pages through the whole program: the PDF it hands over is the
