@@ -12,7 +12,7 @@ STEPS = [
     ("entry_composition_to_list", "price entry: the composition's last digit typed (the field ends by itself) to the item list", 0.05),
     ("entry_propagation", "price entry: S at \"DADOS OK(S/N)?\" to the list back (the price written to the composition's 50 lines)", 0.01),
     ("listingdoc_to_menu", "listing with LUMBRAVE_DOCUMENT=DOC: S at \"Imprime <S> p/continuar...\" to the main menu back (relat1.DOC written and handed over, no PDF)", 0.35),
-    ("listing_to_menu", "listing: S at \"Imprime <S> p/continuar...\" to the main menu back (relat1.DOC written, its PDF written and handed over)", 3.0),
+    ("listing_to_menu", "listing: S at \"Imprime <S> p/continuar...\" to the main menu back (relat1.DOC written, its PDF written and handed over)", 1.0),
     ("preview_number_to_totals", "preview: last character of the proposal number to the totals", 0.2),
 ]
 HELP_STEPS = [
@@ -233,6 +233,62 @@ def write_floors(w, results, sizes):
     w("")
 
 
+def bench_value(results, bench, name, key):
+    """A field of one benchmark of BENCH_bench.json, or None."""
+    data = json.loads(read(f"{results}/{bench}.json", "{}") or "{}")
+    for b in data.get("benchmarks", []):
+        if b.get("name") == name and key in b:
+            return b[key]
+    return None
+
+
+def write_pdf_side_by_side(w, results, sizes):
+    """The listing with its PDF and the PDF alone, for both table shapes, beside texttopdf and the floor."""
+    w("## The listing's PDF\n")
+    w("Whole steps (the listing, S to the menu back, with and without the PDF) for the generated tables above "
+      "(a category total after nearly every line: some 70 pages a thousand lines) and for tables of budgets of "
+      "5,000 lines in categories of 200 (`bench/category_blocks_csv.py`: some 19 pages a thousand lines); then the "
+      "PDF alone of the same print file, `build/printpdf` as a whole process (`bench/process_time.py`: the "
+      "print file read twice, the pages laid out and deflated on the kept threads, the PDF synced and renamed), "
+      "beside `texttopdf` of cups-filters on the same file when it is installed (which embeds no font and wraps "
+      "rows at 80 columns). The floor of the PDF alone: its bytes written at the page-cache write rate, plus the "
+      "print file's bytes (what the content streams hold) at `BM_PageContentAndDeflate`'s one-core rate times "
+      "the cores the writer uses (at most 8).\n")
+    cores = min(8, int(dict(line.split("=", 1) for line in read(f"{results}/machine.txt").splitlines()
+                             if "=" in line).get("cores", "8") or 8))
+    deflate_rate = bench_value(results, "pdf_bench", "BM_PageContentAndDeflate", "bytes_per_second")
+    rates = floor_rates(results)
+    w("| Table, lines | PDF size | listing with the PDF | listing without it | PDF added | PDF alone | floor of the PDF alone | texttopdf | texttopdf / PDF alone | peak memory with the PDF |")
+    w("|---|---|---|---|---|---|---|---|---|---|")
+    for shape, prefix in (("generated", ""), ("categories of 200", "blocks")):
+        for size in sizes:
+            label = f"{prefix}{size}"
+            with_pdf = step_times(results, "listing", label).get("listing_to_menu", [])
+            without = step_times(results, "listingdoc", label).get("listingdoc_to_menu", [])
+            added = (f"{(statistics.median(with_pdf) - statistics.median(without)) * 1000:.0f} ms"
+                     if with_pdf and without else "")
+            alone = process_times(results, "printpdf", label)
+            peer = process_times(results, "texttopdf", label)
+            ratio = f"{statistics.median(peer) / statistics.median(alone):.0f} x" if alone and peer else ""
+            pdf_bytes = int(read(f"{results}/printpdf-{label}.bytes", "0") or 0)
+            print_bytes = int(read(f"{results}/print-{label}.bytes", "0") or 0)
+            floor = ""
+            if pdf_bytes and print_bytes and deflate_rate and rates:
+                write = rate_for(rates, "write", pdf_bytes)
+                if write:
+                    seconds = pdf_bytes / write + print_bytes / (deflate_rate * cores)
+                    times = f" ({statistics.median(alone) / seconds:.1f} x)" if alone else ""
+                    floor = f"{seconds * 1000:.0f} ms{times}"
+            kb = peak_kb(results, "listing", label)
+            table = int(read(f"{results}/table-{label}.bytes", "0") or 0)
+            peak = f"{kb / 1024:.1f} MiB ({kb * 1024 / table:.2f} x table)" if kb and table else ""
+            w(f"| {shape}, {human(size)} | {pdf_bytes / 1e6:.1f} MB | {seconds_text(with_pdf)} | {seconds_text(without)} | "
+              f"{added} | {seconds_text(alone)} | {floor} | {seconds_text(peer)} | {ratio} | {peak} |")
+    w("\nGoals: at 1 million lines the listing with its PDF at most 1.0 s (generated) and 0.6 s (categories of "
+      "200); at 10 thousand the PDF adds at most 20 ms; the PDF alone within 3 times its floor; texttopdf at least "
+      "10 times slower at 1 million lines; peak memory at most 1.4 x the table.\n")
+
+
 def main():
     results, sizes = sys.argv[1], [int(s) for s in sys.argv[2].split()]
     machine = dict(line.split("=", 1) for line in read(f"{results}/machine.txt").splitlines() if "=" in line)
@@ -287,6 +343,7 @@ def main():
     w("")
 
     write_floors(w, results, sizes)
+    write_pdf_side_by_side(w, results, sizes)
 
     w("## Peak memory of the real program\n")
     w("Peak resident set of the whole run (`bench/peak_rss.py`, getrusage of the finished program), "
