@@ -11,10 +11,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "data/proposal.h"
 #include "entry/bdi_groups.h"
 #include "entry/item_list.h"
+#include "entry/price_writes.h"
 #include "runtime/console/headless_terminal.h"
 #include "runtime/platform/clock.h"
 #include "runtime/runtime.h"
@@ -105,6 +107,10 @@ void BM_RewriteBdin(benchmark::State& state) {
     offer = offer == 10 ? 12 : 10;
     for (auto& group : g) group.equivalent.value = offer;
     if (!lb::entry::rewrite_bdin(e.rt.tables.area(), e.bdi, e.bdin, g).ok()) state.SkipWithError("rewrite failed");
+    // The commit runs later in the program, once the next prompt is shown.
+    state.PauseTiming();
+    if (!lb::data::commit_table(e.rt).ok()) state.SkipWithError("commit failed");
+    state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * kLines);
 }
@@ -152,12 +158,19 @@ void BM_PropagateFiftyLines(benchmark::State& state) {
     if (!lb::data::switch_index(e.rt, lb::data::kCompiName).ok()) break;
     area.go_top();
     (void)area.seek(kComposition);
+    std::vector<uint32_t> lines;
     while (!area.eof() && area.table().field_bytes(area.recno(), composicao) == kComposition) {
-      if (!area.replace(valor, lb::Number{price, 14, 2}).ok()) state.SkipWithError("replace failed");
-      ++written;
+      lines.push_back(area.recno());
       area.skip(1);
     }
+    if (!lb::entry::propagate_price(area, composicao, valor, kComposition, lb::Number{price, 14, 2}, lines).ok())
+      state.SkipWithError("propagation failed");
+    written = static_cast<int>(lines.size());
     if (!lb::data::switch_index(e.rt, lb::data::kIndiceName).ok()) break;
+    // The commit runs later in the program, once the list is shown again.
+    state.PauseTiming();
+    if (!lb::data::commit_table(e.rt).ok()) state.SkipWithError("commit failed");
+    state.ResumeTiming();
   }
   state.counters["lines"] = written;
 }

@@ -3,6 +3,7 @@
 #include "runtime/form/get.h"
 #include "runtime/form/read.h"
 #include "runtime/platform/files.h"
+#include "runtime/text/code_pages.h"
 #include "runtime/text/format.h"
 
 namespace lb::data {
@@ -37,6 +38,33 @@ void tell_records_beyond_count(Runtime& rt, const std::string& file) {
   rt.console.restore_screen(20, 3, 20, 75, row);
 }
 
+// Tells at (20,3), and waits for a key, what the open found of a bulk write
+// a kill or a power cut left behind: done again, or kept aside unread. The
+// row is then as it was.
+void tell_interrupted_write(Runtime& rt, const std::string& file) {
+  const table::WorkArea& area = rt.tables.area();
+  if (!area.used()) return;
+  const table::InterruptedWrite& w = area.interrupted_write();
+  std::string told;
+  switch (w.outcome) {
+    case table::InterruptedWrite::Outcome::None: return;
+    case table::InterruptedWrite::Outcome::Completed:
+      told = text::to_cells("Gravação interrompida concluída em ", text::TextEncoding::Utf8) + file;
+      break;
+    case table::InterruptedWrite::Outcome::Mismatch:
+      told = text::to_cells("Gravação pendente não confere: guardada em ", text::TextEncoding::Utf8) + w.kept_as;
+      break;
+    case table::InterruptedWrite::Outcome::Damaged:
+      told = text::to_cells("Gravação pendente danificada: guardada em ", text::TextEncoding::Utf8) + w.kept_as;
+      break;
+  }
+  const std::string row = rt.console.save_screen(20, 3, 20, 75);
+  rt.console.clear(20, 3, 20, 75);
+  rt.console.say(20, 3, told.substr(0, 73));
+  rt.keyboard.inkey(0);
+  rt.console.restore_screen(20, 3, 20, 75, row);
+}
+
 }  // namespace
 
 bool ABRE(Runtime& rt, const std::string& VR_ARQUIVO) {
@@ -46,6 +74,7 @@ bool ABRE(Runtime& rt, const std::string& VR_ARQUIVO) {
     // Default leaves the area empty and ABRE true: the caller finds the area unused.
     (void)rt.attempt([&] { return area.use(VR_ARQUIVO); });
     if (!area.neterr()) {
+      tell_interrupted_write(rt, VR_ARQUIVO);
       tell_records_beyond_count(rt, VR_ARQUIVO);
       return true;
     }

@@ -139,19 +139,17 @@ Status rewrite_bdin(table::WorkArea& area, int bdi_field, int bdin_field, const 
     }
     bytes[k] = *encoded;
   }
-  FieldNumbers bdi_numbers(t, bdi_field);
-  for (area.go_top(); !area.eof(); area.skip(1)) {
-    const std::optional<double> BDI = bdi_numbers.get(area.recno());
-    if (!BDI) continue;
-    int match = -1;
-    for (int k = 0; k < 3; ++k)
-      if (groups[static_cast<size_t>(k)].filled && *BDI == groups[static_cast<size_t>(k)].rate.value) match = k;
-    if (match < 0) continue;
-    const std::string& wanted = bytes[static_cast<size_t>(match)];
-    if (t.field_bytes(area.recno(), bdin_field) == wanted) continue;
-    if (Status s = area.replace_encoded(bdin_field, wanted); !s) return s;
+  // One bulk write, announced by its redo record, so that a kill or a power
+  // cut in the middle of it is finished by the next open.
+  std::vector<double> rates;
+  std::vector<std::string> values;
+  for (size_t k = 0; k < groups.size(); ++k) {
+    if (!groups[k].filled) continue;
+    rates.push_back(groups[k].rate.value);
+    values.push_back(bytes[k]);
   }
-  return {};
+  if (rates.empty()) return {};
+  return area.bulk_write(table::BulkWrite::by_number(bdin_field, bdi_field, std::move(rates), std::move(values), true));
 }
 
 }  // namespace lb::entry

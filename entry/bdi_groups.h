@@ -48,7 +48,9 @@ BdiGroups collect_bdi_groups(const table::WorkArea& area, int bdi_field, int bdi
 // Records whose BDI holds no number are left alone. A BDIN that already holds
 // the equivalent's bytes is not written again, so a rewrite stopped by a
 // write error goes on where it stopped when called again. Each equivalent is checked
-// against the field first: when one does not fit, nothing is written.
+// against the field first: when one does not fit, nothing is written. The
+// rewrite is one bulk write (WorkArea::bulk_write): its redo record is on
+// the disk before the first byte, and goes at the next commit.
 Status rewrite_bdin(table::WorkArea& area, int bdi_field, int bdin_field, const BdiGroups& groups);
 
 }  // namespace lb::entry

@@ -10,6 +10,7 @@
 #include "data/proposal.h"
 #include "entry/entry_screen.h"
 #include "entry/item_panel.h"
+#include "entry/price_writes.h"
 #include "runtime/keys/key_codes.h"
 #include "runtime/form/get.h"
 #include "runtime/form/pick_list.h"
@@ -148,16 +149,25 @@ LineOutcome edit_line(Runtime& rt, uint32_t recno, Value& PRECO, PriceWrite& wri
     const int valor = area.field_pos("VALOR") - 1;
     written = PriceWrite{};
     written.picked = recno;
-    while (YN == "S" && !area.eof() && composicao >= 0 && valor >= 0 &&
-           area.table().field_bytes(area.recno(), composicao) == COMPANT) {
-      const uint32_t at = area.recno();
-      std::string before(area.table().field_bytes(at, valor));
-      // A write refused (the disk full...) goes to the error alert: Retry
-      // writes again, Default stops here, the lines written so far kept.
-      if (!rt.attempt([&] { return area.replace(valor, PRECO); }).ok()) break;
-      written.recnos.push_back(at);
-      written.before.push_back(std::move(before));
-      area.skip(1);
+    if (YN == "S" && composicao >= 0 && valor >= 0) {
+      std::vector<uint32_t> lines;
+      std::vector<std::string> before;
+      while (!area.eof() && area.table().field_bytes(area.recno(), composicao) == COMPANT) {
+        lines.push_back(area.recno());
+        before.emplace_back(area.table().field_bytes(area.recno(), valor));
+        area.skip(1);
+      }
+      // One bulk write with its redo record. A write refused (the disk
+      // full...) goes to the error alert: Retry writes again, Default stops
+      // there, the lines written so far kept.
+      (void)rt.attempt([&] { return propagate_price(area, composicao, valor, COMPANT, PRECO, lines); });
+      // The lines that hold the price now are the ones written.
+      const auto price = table::dbf::encode_value(area.table().fields()[static_cast<size_t>(valor)], PRECO);
+      for (size_t i = 0; price && i < lines.size(); ++i) {
+        if (area.table().field_bytes(lines[i], valor) != *price) continue;
+        written.recnos.push_back(lines[i]);
+        written.before.push_back(std::move(before[i]));
+      }
     }
     if (YN == "S")
       written.shown_price = text::alltrim(text::transform(Value(Number{number_of(PRECO), 19, 2}), "@E #,###,###,###,###.##"));

@@ -28,6 +28,7 @@ struct PendingFault {
   int skip = 0;
   size_t written = 0;
   std::thread::id thread;  // the one thread it is for; none: any
+  bool end_process = false;
 };
 PendingFault g_faults[3];
 // Faults are set and taken under the lock (writes run on several threads);
@@ -37,7 +38,7 @@ std::atomic<bool> g_armed{false};
 
 // The injected error for the next call of this kind, or 0; `written`: how
 // many bytes the failing write writes first.
-int injected(FileFault fault, size_t* written = nullptr) {
+int injected(FileFault fault, size_t* written = nullptr, bool* end_process = nullptr) {
   if (!g_armed.load(std::memory_order_acquire)) return 0;
   std::lock_guard lock(g_fault_lock);
   PendingFault& f = g_faults[static_cast<int>(fault)];
@@ -49,7 +50,41 @@ int injected(FileFault fault, size_t* written = nullptr) {
   }
   --f.count;
   if (written) *written = f.written;
+  if (end_process) *end_process = f.end_process;
   return f.err;
+}
+
+std::function<void(const std::string&)> g_trace;
+std::string traced_path(const std::string& path);
+
+// The base name of what `fd` is open on; a temporary name ends in ".tmp"
+// after the name it is for.
+std::string traced_name(int fd) {
+  char link[64], target[4096];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  const ssize_t n = ::readlink(link, target, sizeof target - 1);
+  if (n <= 0) return "?";
+  return traced_path(std::string(target, static_cast<size_t>(n)));
+}
+
+std::string short_temp(std::string name) {
+  // "<name>.<pid>-<8 hex>.tmp" -> "<name>.tmp"
+  if (name.size() > 14 && name.compare(name.size() - 4, 4, ".tmp") == 0) {
+    const size_t dash = name.size() - 13;
+    const size_t dot = name.rfind('.', dash);
+    if (name[dash] == '-' && dot != std::string::npos) name = name.substr(0, dot) + ".tmp";
+  }
+  return name;
+}
+
+std::string traced_path(const std::string& path) {
+  std::string name = path;
+  if (size_t slash = name.rfind('/'); slash != std::string::npos) name.erase(0, slash + 1);
+  return short_temp(name);
+}
+
+void trace(const std::string& event) {
+  if (g_trace) g_trace(event);
 }
 
 std::string folder_of(const std::string& path) {
@@ -150,6 +185,7 @@ Status finish_replacement(int fd, TempFile& temp, const std::string& path, const
   if (int err = sync_file(fd)) return make_os_error(ErrorKind::Write, operation, path, "fsync", err);
   if (::rename(temp.name.c_str(), path.c_str()) != 0)
     return make_os_error(ErrorKind::Create, operation, path, "rename", errno);
+  if (g_trace) trace("rename " + traced_path(temp.name) + " " + traced_path(path));
   temp.placed = true;
   sync_folder_of(path);
   return {};
@@ -191,8 +227,12 @@ int write_all_at(int fd, std::string_view bytes, uint64_t offset) {
 
 int write_whole(int fd, std::string_view bytes) {
   size_t part = 0;
-  if (int err = injected(FileFault::Write, &part)) {
+  bool end = false;
+  if (g_trace) trace("write " + traced_name(fd) + " " + std::to_string(::lseek(fd, 0, SEEK_CUR)) + " " +
+                     std::to_string(bytes.size()));
+  if (int err = injected(FileFault::Write, &part, &end)) {
     (void)write_all(fd, bytes.substr(0, std::min(part, bytes.size())));
+    if (end) ::_exit(kCutExitStatus);
     return err;
   }
   return write_all(fd, bytes);
@@ -200,14 +240,18 @@ int write_whole(int fd, std::string_view bytes) {
 
 int write_whole_at(int fd, std::string_view bytes, uint64_t offset) {
   size_t part = 0;
-  if (int err = injected(FileFault::Write, &part)) {
+  bool end = false;
+  if (g_trace) trace("write " + traced_name(fd) + " " + std::to_string(offset) + " " + std::to_string(bytes.size()));
+  if (int err = injected(FileFault::Write, &part, &end)) {
     (void)write_all_at(fd, bytes.substr(0, std::min(part, bytes.size())), offset);
+    if (end) ::_exit(kCutExitStatus);
     return err;
   }
   return write_all_at(fd, bytes, offset);
 }
 
 int sync_file(int fd) {
+  if (g_trace) trace("sync " + traced_name(fd));
   if (int err = injected(FileFault::Sync)) return err;
   while (::fsync(fd) != 0) {
     if (errno != EINTR) return errno;
@@ -216,6 +260,7 @@ int sync_file(int fd) {
 }
 
 void sync_folder_of(const std::string& path) {
+  if (g_trace) trace("sync-folder " + folder_of(path));
   const int dir = ::open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) return;
   (void)::fsync(dir);
@@ -268,6 +313,27 @@ void inject_file_fault(FileFault fault, int err, int count, int skip, size_t wri
   g_faults[static_cast<int>(fault)] = PendingFault{
       err, count, skip, written, thread == FaultThread::This ? std::this_thread::get_id() : std::thread::id()};
   g_armed = true;
+}
+
+void inject_cut_and_end(int skip, size_t written) {
+  std::lock_guard lock(g_fault_lock);
+  g_faults[static_cast<int>(FileFault::Write)] = PendingFault{EIO, 1, skip, written, std::thread::id(), true};
+  g_armed = true;
+}
+
+void set_file_trace(std::function<void(const std::string& event)> trace) {
+  g_trace = std::move(trace);
+}
+
+int remove_file_durably(const std::string& path) {
+  if (::unlink(path.c_str()) != 0) return errno;
+  if (g_trace) trace("remove " + traced_path(path));
+  sync_folder_of(path);
+  return 0;
+}
+
+void remove_stale_temp_files(const std::string& path) {
+  remove_stale_temps(path);
 }
 
 void clear_file_faults() {

@@ -25,6 +25,13 @@ int sync_file(int fd);
 // that cannot be synced is passed over: the file's own sync holds its data.
 void sync_folder_of(const std::string& path);
 
+// Removes the file at `path` and makes the removal durable (folder synced).
+// 0, or the errno of the unlink (ENOENT: there was none).
+int remove_file_durably(const std::string& path);
+// Removes the temporary files of `path` that a killed run left behind (see
+// replace_file), as replace_file does before it makes a new one.
+void remove_stale_temp_files(const std::string& path);
+
 // Writes the contents of a new file on `fd` (positioned at 0); an error ends
 // the replacement.
 using FileWriter = std::function<Status(int fd)>;
@@ -59,5 +66,15 @@ enum class FaultThread { Any, This };
 void inject_file_fault(FileFault fault, int err, int count = 1, int skip = 0, size_t written = 0,
                        FaultThread thread = FaultThread::Any);
 void clear_file_faults();
+// For tests: the write after `skip` writes that succeed writes its first
+// `written` bytes and the process then ends at once (_exit with
+// kCutExitStatus), as a kill in the middle of that write leaves the file.
+inline constexpr int kCutExitStatus = 86;
+void inject_cut_and_end(int skip, size_t written);
+// For tests: each write, sync, rename and removal made here is told, in
+// order, as "write NAME OFFSET SIZE", "sync NAME", "rename FROM TO",
+// "sync-folder FOLDER", "remove NAME" (base names; a temporary name as
+// "NAME.tmp"); empty: none.
+void set_file_trace(std::function<void(const std::string& event)> trace);
 
 }  // namespace lb::platform

@@ -76,6 +76,7 @@ DbfTable& DbfTable::operator=(DbfTable&& o) noexcept {
   file_size_ = std::exchange(o.file_size_, 0);
   file_mtime_ns_ = std::exchange(o.file_mtime_ns_, 0);
   lost_ = std::exchange(o.lost_, std::nullopt);
+  redo_pending_ = std::exchange(o.redo_pending_, false);
   return *this;
 }
 
@@ -339,7 +340,10 @@ Status DbfTable::commit(const std::tm& today) {
 Status DbfTable::make_durable(const std::tm& today) {
   if (!file_.is_open()) return {};
   if (lost_) return *lost_;
-  if (!stamp_ && waiting_.empty() && unsynced_.empty()) return {};
+  if (!stamp_ && waiting_.empty() && unsynced_.empty()) {
+    drop_redo_record();
+    return {};
+  }
   if (Status s = write_waiting(); !s) return s;
   // The records are on the disk before a count that covers them.
   if (count_ != disk_count_) {
@@ -368,10 +372,20 @@ Status DbfTable::make_durable(const std::tm& today) {
   }
   if (Status s = sync(); !s) return s;
   disk_count_ = count_;
+  drop_redo_record();
   return {};
 }
 
+void DbfTable::drop_redo_record() {
+  if (!redo_pending_) return;
+  const int err = platform::remove_file_durably(redo_record_path(file_.path()));
+  // One that cannot be removed now is tried again at the next durable point;
+  // left for good, the next open does the write again, which changes nothing.
+  if (err == 0 || err == ENOENT) redo_pending_ = false;
+}
+
 void DbfTable::release() {
+  redo_pending_ = false;
   image_.clear();
   file_.close();
   waiting_ = unsynced_ = Span{};

@@ -15,6 +15,7 @@
 #include "runtime/core/status.h"
 #include "runtime/core/value.h"
 #include "runtime/platform/exclusive_file.h"
+#include "runtime/table/bulk_write.h"
 #include "runtime/table/dbf_codec.h"
 #include "runtime/table/dbf_field.h"
 #include "runtime/table/table_image.h"
@@ -111,6 +112,37 @@ class DbfTable {
   // The values are all checked before anything changes.
   Result<uint32_t> append(const std::vector<Value>& values);
 
+  // A bulk write (bulk_write.h) is announced before its first change:
+  // every change so far is made durable (as commit(today)), then the redo
+  // record is written beside the table (its own temporary name, synced,
+  // renamed, the folder synced). The record stays until a later commit or
+  // close has made the table durable, which removes it (the folder synced).
+  // Argument when the write does not fit the table (fields, widths, records);
+  // a commit's errors; Create/Write for the record. On error nothing of the
+  // write has been done, and calling again announces it again.
+  Status begin_bulk_write(const BulkWrite& write, const std::tm& today);
+  // Does the write on `records` (every record when null; a Restore's own
+  // records always): each record the write covers gets its value through
+  // put_encoded(), passed over when it holds it already, so a write stopped
+  // by an error is done again whole by calling again. Changes wait for the
+  // next commit, as put() leaves them.
+  Status apply_bulk_write(const BulkWrite& write, const std::vector<uint32_t>* records = nullptr);
+  // The bytes `write` gives record `recno`, or nothing when it covers it not.
+  std::optional<std::string_view> bulk_value(const BulkWrite& write, uint32_t recno) const;
+  // Acts on a redo record left beside the table by a kill or a power cut;
+  // call it right after open, before anything else reads or writes. A record
+  // for this table as it was left: the write is done again on every record,
+  // the table made durable (stamped `today`) and the record removed
+  // (Completed). A record that does not match the table (another table's,
+  // or the table changed since) or that is damaged is renamed aside
+  // ("<record>-nao-confere", "<record>-danificado", a number added when that
+  // name is taken) and the table left as it is. Errors: the write's or the
+  // commit's (the record stays, so the next open does it again), Create for
+  // a record that cannot be renamed aside.
+  Result<InterruptedWrite> complete_interrupted_write(const std::tm& today);
+  // The table as a redo record names it, its commit stamping `today`.
+  TableIdentity identity(const std::tm& today) const;
+
   // True once a record has been changed or appended since open.
   bool changed() const { return changed_; }
   // DBCOMMIT: makes every change so far durable: the records are written
@@ -196,6 +228,9 @@ class DbfTable {
   void note_file_state();
   Result<uint32_t> append_records(std::string_view rows, uint32_t count);
   void release();
+  // After the table's own sync: removes the redo record of an announced
+  // bulk write, if one is there.
+  void drop_redo_record();
 
   platform::ExclusiveFile file_;
   const char* writing_ = "REPLACE";  // the writing operation under way, for its errors
@@ -219,6 +254,8 @@ class DbfTable {
   // Set when the file was found changed by another program: every later
   // write is refused with it.
   std::optional<Error> lost_;
+  // A redo record is beside the table until the next durable point.
+  bool redo_pending_ = false;
 };
 
 // For tests: `hook` runs inside DbfTable::open right after the file is read,

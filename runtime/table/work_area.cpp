@@ -72,6 +72,7 @@ WorkArea::~WorkArea() {
 Status WorkArea::use(std::string_view name, const std::string& dir) {
   Status closed = close();
   neterr_ = false;
+  interrupted_ = InterruptedWrite{};
   if (!closed) {
     // A table whose changes cannot be written yet stays: going on would leave
     // it where the caller expects the new one, so only Retry (or Quit) is offered.
@@ -93,6 +94,16 @@ Status WorkArea::use(std::string_view name, const std::string& dir) {
     e.can_default = true;  // going on leaves the area empty
     return e;
   }
+  // A bulk write left behind is done again before anything reads the table.
+  auto redone = t->complete_interrupted_write(clock_ ? clock_->local_now() : platform::RealClock().local_now());
+  if (!redone) {
+    Error e = redone.error();
+    e.file = std::string(name);
+    e.can_retry = true;
+    e.can_default = true;  // going on leaves the area empty
+    return e;  // the table goes with *t; its redo record stays
+  }
+  interrupted_ = std::move(*redone);
   table_ = std::move(*t);
   std::string base(name);
   if (size_t dot = base.rfind('.'); dot != std::string::npos && dot > 0) base.resize(dot);
@@ -121,6 +132,17 @@ Status WorkArea::close() {
   alias_.clear();
   table_ = DbfTable();
   return s;
+}
+
+Status WorkArea::bulk_write(BulkWrite write, const std::vector<uint32_t>* records) {
+  if (!used())
+    return make_error(ErrorKind::Argument, "REPLACE", "", "no table in use", Allowed::QuitOnly);
+  if (being_indexed(write.target)) return not_replaceable(write.target);
+  if (write.kind != BulkWrite::Kind::Restore) write.skip_deleted = settings_.deleted;
+  const std::tm today = clock_ ? clock_->local_now() : platform::RealClock().local_now();
+  if (Status s = table_.begin_bulk_write(write, today); !s) return s;
+  keep_index_keys(write.target);
+  return table_.apply_bulk_write(write, records);
 }
 
 Status WorkArea::commit() {

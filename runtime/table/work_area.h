@@ -49,6 +49,12 @@ class WorkArea {
   // cannot be closed (see close()) stays there, with close()'s error, which
   // then offers no Default: the caller must not take it for the new one.
   Status use(std::string_view name, const std::string& dir = ".");
+  // Before the pointer moves, use() acts on a bulk write a kill or a power
+  // cut left behind (DbfTable::complete_interrupted_write): what it found is
+  // interrupted_write() until the next use() or close(). When the write
+  // cannot be done again (the disk full...), the area stays empty with that
+  // error and the redo record stays, so the next open does it again.
+  const InterruptedWrite& interrupted_write() const { return interrupted_; }
   // NETERR(): the last use() was refused because the file is in use.
   bool neterr() const { return neterr_; }
   bool used() const { return table_.is_open(); }
@@ -110,6 +116,16 @@ class WorkArea {
   // The same with bytes encode_value() made for the field (one value
   // written to many records, encoded once).
   Status replace_encoded(int field_index, std::string_view bytes);
+
+  // A bulk write (bulk_write.h) on the area's table: announced by its redo
+  // record (DbfTable::begin_bulk_write, every change so far made durable
+  // first), then done on `records` (every record when null, a Restore's
+  // own always), records marked deleted left alone while the deleted
+  // filter is on. The redo record goes at the next commit or close. Open
+  // indexes stay sound as with replace(); a key field create_index_pair is
+  // building is refused. On error (Retry): calling again does it again
+  // whole. The pointer does not move.
+  Status bulk_write(BulkWrite write, const std::vector<uint32_t>* records = nullptr);
 
   // DBCREATEINDEX: builds name + ".ntx" anew (replacing any file of that name
   // in any letter case) from all records with key `expression`, closes every
@@ -238,6 +254,7 @@ class WorkArea {
   bool bof_ = false;
   bool found_ = false;
   bool neterr_ = false;
+  InterruptedWrite interrupted_;
   uint32_t locked_ = 0;
   std::function<bool(uint32_t)> lock_holder_;
   // By field index: the fields of the keys create_index_pair is building
