@@ -26,8 +26,8 @@ bool FILE(std::string_view name);
 // one-character answer field starting as "S"; S (or Enter, Esc) tries again.
 // False only when the user declined; row 23 columns 10 to 59 are then blank.
 // A bulk write a kill or a power cut left unfinished is done again by the
-// open (see WorkArea::use), and row 20 says so once ("Gravacao interrompida
-// concluida em <file>"), or that its redo record did not match the table or
+// open (see WorkArea::use), and row 20 says so once ("Gravação interrompida
+// concluída em <file>"), or that its redo record did not match the table or
 // was damaged and was kept aside under the name shown (a key, then the row
 // as it was).
 // A file holding whole records beyond its header's count is opened with the
