@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
     return run(argc, argv);
   } catch (const std::bad_alloc&) {
     lb::console::TtyTerminal::restore_now();
-    std::fputs("lumbrave: memoria insuficiente; o programa terminou\n", stderr);
+    std::fputs("lumbrave: memória insuficiente; o programa terminou\n", stderr);
   } catch (const std::exception& e) {
     lb::console::TtyTerminal::restore_now();
     std::fprintf(stderr, "lumbrave: erro inesperado (%s); o programa terminou\n", e.what());

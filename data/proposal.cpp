@@ -2,6 +2,7 @@
 
 #include "runtime/form/get.h"
 #include "runtime/form/read.h"
+#include "runtime/text/code_pages.h"
 #include "runtime/platform/files.h"
 #include "runtime/text/code_pages.h"
 #include "runtime/text/format.h"
@@ -31,9 +32,11 @@ void tell_records_beyond_count(Runtime& rt, const std::string& file) {
   const std::string row = rt.console.save_screen(20, 3, 20, 75);
   rt.console.clear(20, 3, 20, 75);
   const std::string told = file + ": " + std::to_string(area.table().records_beyond_count()) +
-                           " registro(s) alem dos " + std::to_string(area.table().record_count()) +
-                           " do cabecalho nao lido(s)";
-  rt.console.say(20, 3, told.substr(0, 73));
+                           " registro(s) além dos " + std::to_string(area.table().record_count()) +
+                           " do cabeçalho não lido(s)";
+  std::u32string shown = text::utf8_chars(told);
+  if (shown.size() > 73) shown.resize(73);
+  rt.console.say(20, 3, shown);
   rt.keyboard.inkey(0);
   rt.console.restore_screen(20, 3, 20, 75, row);
 }

@@ -64,9 +64,9 @@ bool proposal_fields(Runtime& rt, ProposalFields& f) {
 // Tells, at (20,3), how many rates could not be read, and waits for a key.
 void report_damaged(Runtime& rt, const DamagedNumbers& damaged) {
   if (damaged.count == 0) return;
-  const char* what = damaged.first_field == "BDI" ? ": BDI ilegivel fica fora dos grupos" : ": BDIN ilegivel vale 0";
-  rt.console.say(20, 3,
-                 std::to_string(damaged.count) + " campo(s) sem numero (registro " +
+  const char* what = damaged.first_field == "BDI" ? ": BDI ilegível fica fora dos grupos" : ": BDIN ilegível vale 0";
+  rt.console.say_utf8(20, 3,
+                      std::to_string(damaged.count) + " campo(s) sem número (registro " +
                      std::to_string(damaged.first_recno) + ")" + what);
   rt.keyboard.inkey(0);
 }

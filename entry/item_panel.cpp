@@ -16,8 +16,8 @@ std::string trimmed(std::string_view s) {
   return std::string(s.substr(a, s.find_last_not_of(' ') - a + 1));
 }
 
-std::string padded(std::string s, size_t width) {
-  s.resize(width, ' ');
+std::u32string padded(std::u32string s, size_t width) {
+  s.resize(width, U' ');
   return s;
 }
 
@@ -96,37 +96,42 @@ void ItemPanel::draw(Runtime& rt, uint32_t recno) const {
   const table::DbfTable& t = rt.tables.area().table();
   const bool real = recno >= 1 && recno <= t.record_count();
   const size_t w = static_cast<size_t>(kPanelWidth);
-  std::vector<std::string> rows(static_cast<size_t>(kDescriptionRows) + 2);
+  std::vector<std::u32string> rows(static_cast<size_t>(kDescriptionRows) + 2);
   if (real) {
     std::vector<std::string> d = wrap_text(t.field_bytes(recno, description_), kPanelWidth, kDescriptionRows);
-    for (size_t i = 0; i < d.size(); ++i) rows[i] = d[i];
+    for (size_t i = 0; i < d.size(); ++i) rows[i] = cp437_cells(d[i]);
     double quantity = 0, price = 0;
     const std::string unit = unidade_ >= 0 ? trimmed(t.field_bytes(recno, unidade_)) : std::string();
     const std::string shown_quantity = amount(t, recno, quantidade_, quantity);
     const std::string shown_price = amount(t, recno, valor_, price);
     const int lines = composicao_ >= 0 ? lines_of(t.field_bytes(recno, composicao_)) : 0;
-    rows[4] = padded(screen_text("Unidade: ") + unit, 20) + screen_text("Quantidade: ") + shown_quantity;
-    rows[5] = padded(screen_text("Preço: ") + (price == 0 ? screen_text("sem preço") : shown_price), 20) +
-              screen_text("Linhas da composição: ") + std::to_string(lines);
+    rows[4] = padded(screen_text("Unidade: ") + cp437_cells(unit), 20) + screen_text("Quantidade: ") +
+              cp437_cells(shown_quantity);
+    rows[5] = padded(screen_text("Preço: ") + (price == 0 ? screen_text("sem preço") : cp437_cells(shown_price)), 20) +
+              screen_text("Linhas da composição: " + std::to_string(lines));
   }
   for (size_t i = 0; i < rows.size(); ++i)
     rt.console.say(kPanelTop + 1 + static_cast<int>(i), kPanelLeft + 1, padded(rows[i], w).substr(0, w));
 }
 
-void show_note(Runtime& rt, std::string_view cells) {
+void show_note(Runtime& rt, std::u32string_view cells) {
   constexpr int kCol = 30, kWidth = 48;
   if (cells.empty()) {
     rt.console.box(20, kCol, 20, kCol + kWidth - 1, console::kFrameShade);
     return;
   }
-  std::string row(cells.substr(0, kWidth));
+  std::u32string row(cells.substr(0, kWidth));
   rt.console.say(20, kCol, row);
   if (row.size() < static_cast<size_t>(kWidth))
     rt.console.box(20, kCol + static_cast<int>(row.size()), 20, kCol + kWidth - 1, console::kFrameShade);
 }
 
-std::string screen_text(std::string_view utf8) {
-  return text::to_cells(utf8, text::TextEncoding::Utf8);
+std::u32string screen_text(std::string_view utf8) {
+  return text::utf8_chars(utf8);
+}
+
+std::u32string cp437_cells(std::string_view bytes) {
+  return text::to_chars(bytes, text::TextEncoding::Cp437);
 }
 
 std::string typed_code(std::string_view typed) {

@@ -47,13 +47,15 @@ class ItemPanel {
   mutable std::unordered_map<std::string, int> lines_;
 };
 
-// The note line: `cells` (code page 437) at (20,30), up to column 77; an
-// empty text gives the shade back.
-void show_note(Runtime& rt, std::string_view cells);
+// The note line: `cells` at (20,30), up to column 77; an empty text gives
+// the shade back.
+void show_note(Runtime& rt, std::u32string_view cells);
 
 // Our own screen texts are written in UTF-8 with their accents; these are
-// their cells.
-std::string screen_text(std::string_view utf8);
+// their cells' characters.
+std::u32string screen_text(std::string_view utf8);
+// Code page 437 bytes (a field's, a code typed) as the characters of cells.
+std::u32string cp437_cells(std::string_view bytes);
 
 // F2's find in the list as it is: the smallest composition of the list's
 // entries that is not below `typed` (trailing blanks dropped) over its

@@ -95,7 +95,7 @@ LineOutcome edit_line(Runtime& rt, uint32_t recno, Value& PRECO, PriceWrite& wri
   show(rt, 7, "Quant....: ", QUANTIDADE, "@E ###,###,###.##");
   if (unreadable > 0) {
     // Told before the price is typed, so that the total shown is understood.
-    rt.console.say(20, 3, std::to_string(unreadable) + " campo(s) sem numero: vale(m) 0");
+    rt.console.say_utf8(20, 3, std::to_string(unreadable) + " campo(s) sem número: vale(m) 0");
     rt.keyboard.inkey(0);
   }
   const std::string COMPANT = is_string(COMPOSICAO) ? std::get<std::string>(COMPOSICAO) : std::string();
@@ -180,10 +180,10 @@ LineOutcome edit_line(Runtime& rt, uint32_t recno, Value& PRECO, PriceWrite& wri
 // first entry of the first composition that is not below the code typed.
 // Esc, or a field left blank, keeps it; a code beyond every entry is told
 // on the note line.
-std::optional<int> find_in_list(Runtime& rt, const ItemList& list, int position, std::string& note) {
+std::optional<int> find_in_list(Runtime& rt, const ItemList& list, int position, std::u32string& note) {
   constexpr int kRow = 22, kCol = 30;
   const std::string saved = rt.console.save_screen(kRow, kCol, kRow, 78);
-  const std::string label = screen_text("Composição: ");
+  const std::u32string label = screen_text("Composição: ");
   rt.console.say(kRow, kCol, label);
   std::string code(13, ' ');
   {
@@ -195,7 +195,7 @@ std::optional<int> find_in_list(Runtime& rt, const ItemList& list, int position,
   if (rt.keyboard.lastkey() == keys::kEsc || blank_composition(code)) return position;
   const int hit = find_composition(rt.tables.area(), list, code);
   if (hit == 0) {
-    note = screen_text("Nenhuma composição a partir de ") + typed_code(code);
+    note = screen_text("Nenhuma composição a partir de ") + cp437_cells(typed_code(code));
     show_note(rt, note);
     return position;
   }
@@ -207,7 +207,7 @@ std::optional<int> find_in_list(Runtime& rt, const ItemList& list, int position,
 // F3: the lines the last confirmed price went to get back the price they
 // held, with the lock, the error handling and the durable point of the
 // write itself. Only the last confirmation can be undone, once.
-void undo_last_price(Runtime& rt, PriceWrite& last, std::string& note) {
+void undo_last_price(Runtime& rt, PriceWrite& last, std::u32string& note) {
   table::WorkArea& area = rt.tables.area();
   const int valor = area.field_pos("VALOR") - 1;
   if (last.recnos.empty() || valor < 0) {
@@ -254,7 +254,7 @@ void run_item_list(Runtime& rt, const ItemList& list, Value& PRECO) {
   };
   // Shown only for a proposal that has a description field.
   const std::unique_ptr<ItemPanel> panel = ItemPanel::make(rt);
-  std::string note;  // the note line's cells, drawn again with the list screen
+  std::u32string note;  // the note line's cells, drawn again with the list screen
   PriceWrite last;
   form::PickListHooks hooks;
   if (panel) {

@@ -76,8 +76,8 @@ Status LISTAGEM_PDF(Runtime& rt, std::string_view ORC, const ListingFile& listin
     if (now - shown_at >= kProgressDelay) {
       shown_at = now;
       shown = true;
-      rt.device.say(kProgressRow, kProgressCol,
-                    "Gerando PDF: pagina " + std::to_string(page) + " de " + std::to_string(pages));
+      rt.console.say_utf8(kProgressRow, kProgressCol,
+                          "Gerando PDF: página " + std::to_string(page) + " de " + std::to_string(pages));
       rt.console.refresh();
     }
     return true;
@@ -97,7 +97,7 @@ void drop_stale_pdf(std::string_view ORC, const Error& why) {
 
 std::string pdf_failure_reason(const Error& e) {
   if (e.kind == ErrorKind::InUse || e.kind == ErrorKind::Lock) return "em uso por outro programa";
-  if (e.kind == ErrorKind::Open) return "fonte monoespacada ausente";
+  if (e.kind == ErrorKind::Open) return "fonte monoespaçada ausente";
   if (e.kind == ErrorKind::Read) return "erro ao ler a listagem";
   if (e.detail == pdf::kStoppedDetail) return "interrompido";
   switch (e.os_error) {
@@ -108,7 +108,7 @@ std::string pdf_failure_reason(const Error& e) {
       return "disco somente de leitura";
     case EACCES:
     case EPERM:
-      return "pasta sem permissao de gravacao";
+      return "pasta sem permissão de gravação";
     case EISDIR:
     case ENOTEMPTY:
     case EEXIST:

@@ -36,7 +36,7 @@ class ListingFile {
 
 // Writes the PDF of the listing read from `listing` (from its start) under a temporary name and renames it to `pdf` in
 // the current folder (an existing file of that name in any case is replaced; one another program holds is left alone).
-// While it is written, (20,34) shows "Gerando PDF: pagina N de M", at most four times a second and only once the work
+// While it is written, (20,34) shows "Gerando PDF: página N de M", at most four times a second and only once the work
 // has taken a quarter of a second. A stop signal ends it between two pages with nothing left under either name. On
 // success `pdf` holds the name the file now has.
 Status LISTAGEM_PDF(Runtime& rt, std::string_view ORC, const ListingFile& listing, std::string& pdf);
@@ -46,7 +46,7 @@ Status LISTAGEM_PDF(Runtime& rt, std::string_view ORC, const ListingFile& listin
 void drop_stale_pdf(std::string_view ORC, const Error& why);
 
 // Why there is no PDF, in a few words for row 20: "disco cheio",
-// "pasta sem permissao de gravacao" ...
+// "pasta sem permissão de gravação" ...
 std::string pdf_failure_reason(const Error& error);
 
 }  // namespace lb::reports

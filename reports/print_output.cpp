@@ -38,7 +38,7 @@ bool ESCOLHEIMP(Runtime& rt, const std::string& NOMEPROG) {
     // A link under the print file's name was left alone, and so was the
     // file it names.
     if (opened.error().os_error == ELOOP)
-      report_notice(rt, ARQIMP + " e um link para outro arquivo: a listagem nao foi gravada");
+      report_notice(rt, ARQIMP + " é um link para outro arquivo: a listagem não foi gravada");
     return false;
   }
   rt.device.set_printer(true);
@@ -56,14 +56,14 @@ void CRIAWORD(Runtime& rt, const std::string& NOMEPROG, std::string_view ORC) {
     rt.raise(closed.error());
     // A half listing is never handed over, so it is not kept either.
     (void)erase_all(ORIGEM);
-    report_notice(rt, "Erro ao gravar " + ORIGEM + ": listagem descartada, " + DESTINOV + " nao mudou");
+    report_notice(rt, "Erro ao gravar " + ORIGEM + ": listagem descartada, " + DESTINOV + " não mudou");
     return;
   }
   // The PDF is drawn from this very file, whatever its name is by then.
   const ListingFile listing(platform::resolve(ORIGEM));
   const std::string written = platform::resolve(ORIGEM);
   if (!erase_all(DESTINOV) || !platform::rename_file(written, DESTINOV)) {
-    report_notice(rt, "Nao foi possivel gerar " + DESTINOV + "; a listagem esta em " + ORIGEM);
+    report_notice(rt, "Não foi possível gerar " + DESTINOV + "; a listagem está em " + ORIGEM);
     return;
   }
   std::string handed = DESTINOV;
@@ -76,14 +76,14 @@ void CRIAWORD(Runtime& rt, const std::string& NOMEPROG, std::string_view ORC) {
     } else {
       rt.check_interrupt();  // a stop signal ended it: nothing is handed over
       drop_stale_pdf(ORC, made.error());
-      no_pdf = "Sem PDF (" + pdf_failure_reason(made.error()) + "): a listagem esta em " + DESTINOV;
+      no_pdf = "Sem PDF (" + pdf_failure_reason(made.error()) + "): a listagem está em " + DESTINOV;
     }
   }
   const platform::OpenResult result = rt.with_terminal_suspended([&] { return rt.open_document(handed); });
   if (!no_pdf.empty()) report_notice(rt, no_pdf);
   if (result.outcome != platform::OpenOutcome::Opened) {
-    report_notice(rt, handed == DESTINOV ? "Nenhum aplicativo abriu o documento; a listagem esta em " + DESTINOV
-                                         : "Nenhum aplicativo abriu o PDF; a listagem esta em " + handed);
+    report_notice(rt, handed == DESTINOV ? "Nenhum aplicativo abriu o documento; a listagem está em " + DESTINOV
+                                         : "Nenhum aplicativo abriu o PDF; a listagem está em " + handed);
   }
 }
 

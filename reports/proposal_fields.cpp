@@ -63,7 +63,7 @@ double ProposalFields::number_at(uint32_t recno, int field, Unreadable& unreadab
 
 std::string unreadable_notice(const Unreadable& unreadable) {
   if (unreadable.count == 0) return {};
-  return std::to_string(unreadable.count) + " campo(s) sem numero contado(s) como 0 (registro " +
+  return std::to_string(unreadable.count) + " campo(s) sem número contado(s) como 0 (registro " +
          std::to_string(unreadable.first_record) + ")";
 }
 

@@ -72,7 +72,7 @@ class ProposalFields {
   Unreadable unreadable_;
 };
 
-// "<n> campo(s) sem numero contado(s) como 0 (registro <r>)", the line that
+// "<n> campo(s) sem número contado(s) como 0 (registro <r>)", the line that
 // tells the user about numbers that could not be read; empty for none.
 std::string unreadable_notice(const Unreadable& unreadable);
 

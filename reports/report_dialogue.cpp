@@ -51,7 +51,9 @@ void clear_report_areas(Runtime& rt) {
 
 void report_notice(Runtime& rt, std::string_view text) {
   rt.console.clear(20, 3, 20, 75);
-  rt.device.say(20, 3, text.substr(0, 73));
+  std::u32string shown = text::utf8_chars(text);
+  if (shown.size() > 73) shown.resize(73);
+  rt.console.say(20, 3, shown);
   rt.keyboard.inkey(0);
 }
 
@@ -62,7 +64,7 @@ void show_price_gaps(Runtime& rt, int row, int col) {
   const int valor = t.field_index("VALOR");
   if (valor < 0 || t.fields()[static_cast<size_t>(valor)].type != table::FieldType::Numeric) return;
   const std::string note = data::price_gaps_note(data::count_price_gaps(t, valor, rt.settings.deleted));
-  if (!note.empty()) rt.console.say(row, col, text::to_cells(note, text::TextEncoding::Utf8));
+  if (!note.empty()) rt.console.say_utf8(row, col, note);
 }
 
 }  // namespace lb::reports

@@ -31,8 +31,9 @@ void clear_report_areas(Runtime& rt);
 // negativo"); nothing otherwise. Cleared with the report areas.
 void show_price_gaps(Runtime& rt, int row, int col);
 
-// Writes `text` at (20,3) over a cleared row 20 (columns 3 to 75) and waits
-// for a key.
+// Writes `text` (UTF-8: the program's own notes, with their accents; cut to
+// 73 characters) at (20,3) over a cleared row 20 (columns 3 to 75) and
+// waits for a key.
 void report_notice(Runtime& rt, std::string_view text);
 
 }  // namespace lb::reports

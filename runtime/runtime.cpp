@@ -42,7 +42,7 @@ Error ending_error(ErrorKind kind, std::string detail) {
 
 void Runtime::tell_ending(const Error& error) {
   try {
-    exit_notes.push_back(error.message() + ": a operacao foi interrompida e as tabelas fechadas");
+    exit_notes.push_back(error.message() + ": a operação foi interrompida e as tabelas fechadas");
     (void)raise(error);
   } catch (const QuitProgram&) {
   } catch (const keys::Stopped&) {

@@ -11,10 +11,10 @@ namespace {
 // Lines longer than this are not looked at further.
 constexpr size_t kLineReach = 4096;
 
-void take_line(std::string_view line, std::string& text) {
-  if (line.find_first_not_of(" \t") == std::string_view::npos) return;
+void take_line(std::u32string_view line, std::u32string& text) {
+  if (line.find_first_not_of(U" \t") == std::u32string_view::npos) return;
   text.assign(line.substr(0, kSupportTextLength));
-  text.resize(kSupportTextLength, ' ');
+  text.resize(kSupportTextLength, U' ');
 }
 
 }  // namespace

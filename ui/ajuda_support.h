@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/text/code_pages.h"
+
 namespace lb::ui {
 
 inline constexpr size_t kSupportTextLength = 33;
@@ -20,9 +22,10 @@ static_assert(kSupportPeople.size() == kSupportTextLength);
 // The deployment's file of the two texts, looked for where the help text is.
 inline constexpr std::string_view kSupportFile = "SUPORTE.TXT";
 
+// The texts as the characters of their cells.
 struct SupportTexts {
-  std::string call{kSupportCall};
-  std::string people{kSupportPeople};
+  std::u32string call = text::to_chars(kSupportCall, text::TextEncoding::Cp437);
+  std::u32string people = text::to_chars(kSupportPeople, text::TextEncoding::Cp437);
 };
 
 // The texts of SUPORTE.TXT in the first of the help folders that has one

@@ -25,6 +25,7 @@
 #include "runtime/keys/key_codes.h"
 #include "runtime/text/cp437.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/screen_text.h"
 #include "ui/ajuda_support.h"
 #include "ui/help_folders.h"
 #include "ui/mensagem.h"
@@ -81,11 +82,7 @@ struct HelpRig {
   }
   Screen& screen() { return rt.console.screen(); }
   // `len` cells of frame `f` (or the screen) from (row, col), as UTF-8.
-  static std::string text(const Screen& s, int row, int col, int len) {
-    std::string bytes;
-    for (int i = 0; i < len; ++i) bytes += static_cast<char>(s.at(row, col + i).ch);
-    return text::cp437_to_utf8(bytes);
-  }
+  static std::string text(const Screen& s, int row, int col, int len) { return s.text_at(row, col, len); }
   const Screen& last_frame() const { return terminal.frames.back(); }
 };
 
@@ -243,21 +240,19 @@ TEST(Ajuda, SupportTextsOfTheDeployment) {
       {"one line keeps the second text", "SO A PRIMEIRA", "SO A PRIMEIRA" + std::string(20, ' '), people},
       {"a blank line keeps its text", "   \r\nSEGUNDA", call, "SEGUNDA" + std::string(26, ' ')},
       {"empty file", "", call, people},
-      {"UTF-8: 33 characters, the accents without a cell of code page 437 dropped",
-       "LIGUE (11) 5555-0100 RAMAL 12 – SÃO PAULO\nJOÃO OU CONCEIÇÃO", "LIGUE (11) 5555-0100 RAMAL 12 - S",
-       "JOAO OU CONCEI\x80"
-       "AO" +
-           std::string(16, ' ')},
+      {"UTF-8: 33 characters, with their accents",
+       "LIGUE (11) 5555-0100 RAMAL 12 – SÃO PAULO\nJOÃO OU CONCEIÇÃO", "LIGUE (11) 5555-0100 RAMAL 12 – S",
+       "JOÃO OU CONCEIÇÃO" + std::string(16, ' ')},
   };
   for (const Case& c : cases) {
     testing::ScratchDir dir;
     dir.write("suporte.txt", c.file);
     SupportTexts texts = support_texts(dir.path());
-    EXPECT_EQ(texts.call, c.call) << c.what;
-    EXPECT_EQ(texts.people, c.people) << c.what;
+    EXPECT_EQ(text::chars_to_utf8(texts.call), c.call) << c.what;
+    EXPECT_EQ(text::chars_to_utf8(texts.people), c.people) << c.what;
   }
   testing::ScratchDir none;
-  EXPECT_EQ(support_texts(none.path()).call, call);
+  EXPECT_EQ(text::chars_to_utf8(support_texts(none.path()).call), call);
 }
 
 // --- Where the help text is found ---------------------------------------
@@ -303,10 +298,10 @@ TEST(Ajuda, SupportTextsFromTheInstalledDataFolder) {
   testing::ScratchDir data;
   testing::EnvVar data_dir{kDataDirVariable, data.path().c_str()};
   data.write("SUPORTE.TXT", "LIGUE 0800\nCONSULTE RUI\n");
-  EXPECT_EQ(support_texts().call, "LIGUE 0800" + std::string(23, ' '));
+  EXPECT_EQ(text::chars_to_utf8(support_texts().call), "LIGUE 0800" + std::string(23, ' '));
   rig.dir.write("SUPORTE.TXT", "LIGUE 1234\n");
-  EXPECT_EQ(support_texts().call, "LIGUE 1234" + std::string(23, ' ')) << "the current folder's first";
-  EXPECT_EQ(support_texts().people, std::string(kSupportPeople)) << "a missing line keeps the shipped text";
+  EXPECT_EQ(text::chars_to_utf8(support_texts().call), "LIGUE 1234" + std::string(23, ' ')) << "the current folder's first";
+  EXPECT_EQ(text::chars_to_utf8(support_texts().people), std::string(kSupportPeople)) << "a missing line keeps the shipped text";
 }
 
 TEST(Ajuda, InstalledDataFolderIsTheVariableWhenSet) {
@@ -325,13 +320,13 @@ TEST(Ajuda, InstalledDataFolderIsTheVariableWhenSet) {
 // UTF-8 is shown as UTF-8; other texts in code page 437, or in the code page
 // LUMBRAVE_CODEPAGE names; the 77 columns count characters.
 TEST(Ajuda, HelpTextsInUtf8AndTheDosCodePages) {
-  const std::string shown = "Preço à vista: ação e opçõo";  // ã and õ have no cell of code page 437
-  const std::string cells = "Preço à vista: açao e opçoo";
+  const std::string shown = "Preço à vista: ação e opçõo";  // ã and õ: not in code page 437, shown all the same
+  const std::string cells = shown;
   struct Case {
     const char* what;
     std::string file;
     const char* code_page;
-    std::string row5, row6;  // as UTF-8 of the code page 437 glyphs
+    std::string row5, row6;  // as UTF-8
   } const cases[] = {
       {"UTF-8", shown, nullptr, cells, ""},
       {"UTF-8 whatever the code page says", shown, "850", cells, ""},
@@ -348,7 +343,7 @@ TEST(Ajuda, HelpTextsInUtf8AndTheDosCodePages) {
              for (int i = 0; i < 40; ++i) t += "ã";
              return t;
            }(),
-       nullptr, std::string(40, 'a') + std::string(37, 'a'), "aaa"},
+       nullptr, std::string(40, 'a') + testing::rep("ã", 37), testing::rep("ã", 3)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -359,7 +354,7 @@ TEST(Ajuda, HelpTextsInUtf8AndTheDosCodePages) {
     AJUDA(rig.rt);
     const Screen& panel = rig.terminal.frames.at(0);
     EXPECT_EQ(HelpRig::text(panel, 5, 2, 77), c.row5 + std::string(77 - text::utf8_to_cp437(c.row5).size(), ' '));
-    EXPECT_EQ(HelpRig::text(panel, 6, 2, 77), c.row6 + std::string(77 - c.row6.size(), ' '));
+    EXPECT_EQ(HelpRig::text(panel, 6, 2, 77), c.row6 + std::string(77 - text::utf8_to_cp437(c.row6).size(), ' '));
   }
 }
 
@@ -513,10 +508,10 @@ TEST(Ajuda, LargeUtf8FileWithAByteOrderMark) {
   close(fd);
   rig.keys({k::kEsc});
   AJUDA(rig.rt);
-  EXPECT_EQ(HelpRig::text(rig.last_frame(), 5, 2, 5), "Açao ");
+  EXPECT_EQ(HelpRig::text(rig.last_frame(), 5, 2, 5), "Ação ");
   rig.keys({k::kCtrlPgDn, k::kEsc});
   AJUDA(rig.rt);
-  EXPECT_EQ(HelpRig::text(rig.last_frame(), 20, 2, 12), "ULTIMA açao ");
+  EXPECT_EQ(HelpRig::text(rig.last_frame(), 20, 2, 12), "ÚLTIMA ação ");
 }
 
 TEST(Ajuda, HelpFileBeyondOneGibShowsItsFirstGib) {

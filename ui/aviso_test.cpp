@@ -48,10 +48,10 @@ TEST(Aviso, BoxTextAndShadowGeometry) {
     const console::Screen& s = r.rt.console.screen();
     const int top = c.row - 1, bottom = c.row + 1;
     EXPECT_EQ(r.cells(c.row, c.left + 1, static_cast<int>(c.text.size())), c.text);
-    EXPECT_EQ(r.cells(top, c.left, 1), "\xDA");
-    EXPECT_EQ(r.cells(bottom, c.right, 1), "\xD9");
-    EXPECT_EQ(r.cells(c.row, c.left, 1), "\xB3");
-    EXPECT_EQ(r.cells(c.row, c.right, 1), "\xB3");
+    EXPECT_EQ(r.cells(top, c.left, 1), "┌");
+    EXPECT_EQ(r.cells(bottom, c.right, 1), "┘");
+    EXPECT_EQ(r.cells(c.row, c.left, 1), "│");
+    EXPECT_EQ(r.cells(c.row, c.right, 1), "│");
     for (int row = 0; row < console::kRows; ++row) {
       for (int col = 0; col < console::kCols; ++col) {
         const bool box = in_box(row, col, top, c.left, bottom, c.right);
@@ -85,11 +85,11 @@ TEST(Janela, FrameCodesMarkerShadowAndTheColourLeft) {
     bool shadowed;
   };
   const Case cases[] = {
-      {"S", std::nullopt, std::nullopt, "\xDA", "W/R", true},
-      {"DUPLA", std::nullopt, std::nullopt, "\xC9", "W/R", true},
+      {"S", std::nullopt, std::nullopt, "┌", "W/R", true},
+      {"DUPLA", std::nullopt, std::nullopt, "╔", "W/R", true},
       {"X", std::nullopt, std::nullopt, " ", "W/B", true},
       {"s", false, std::nullopt, " ", "W/B", false},  // the prefix is compared as written
-      {"D", true, true, "\xFE", "W/R", true},
+      {"D", true, true, "■", "W/R", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
@@ -108,10 +108,10 @@ TEST(Sombra, GreysAFrameLineAndKeepsIt) {
   r.rt.console.set_color("W/B");
   r.rt.console.box(0, 0, 24, 79, 1);
   _SOMBRA(r.rt, 20, 60, 23, 77);  // the shadow's last row falls on the bottom frame line
-  EXPECT_EQ(r.cells(24, 62, 1), "\xC4");
+  EXPECT_EQ(r.cells(24, 62, 1), "─");
   EXPECT_EQ(r.rt.console.screen().at(24, 62).attr, 0x08);
   EXPECT_EQ(r.rt.console.screen().at(24, 61).attr, 0x17);
-  EXPECT_EQ(r.cells(22, 79, 1), "\xB3");
+  EXPECT_EQ(r.cells(22, 79, 1), "│");
   EXPECT_EQ(r.rt.console.screen().at(22, 79).attr, 0x08);
 }
 

@@ -14,5 +14,7 @@ namespace lb::ui {
 // writes the 60 blanks again. The wait is a plain key wait: hot keys do not
 // act in it. Whatever of the text lies beyond 60 columns stays.
 void MENSAGEM(Runtime& rt, double row, double col, std::string_view text, std::optional<double> wait = std::nullopt);
+// The same with characters (a text read from a file of the deployment).
+void MENSAGEM(Runtime& rt, double row, double col, std::u32string_view text, std::optional<double> wait = std::nullopt);
 
 }  // namespace lb::ui

@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "runtime/text/code_pages.h"
 #include "runtime/text/cp437.h"
 
 namespace lb::console {
@@ -130,6 +131,17 @@ void AnsiWriter::set_rendition(std::string& out, const Rendition& r) {
   rendition_ = r;
 }
 
+void AnsiWriter::put_glyph(std::string& out, char32_t ch) const {
+  if (ch < 0x80) {
+    out.push_back(ch == 0 ? ' ' : static_cast<char>(ch));
+  } else if (charset_ == Charset::kUnicode) {
+    text::append_utf8(out, ch);
+  } else {
+    const int byte = text::cp437_byte(ch);
+    out += text::cp437_to_utf8(byte >= 0 ? static_cast<uint8_t>(byte) : text::cell_of(ch));
+  }
+}
+
 void AnsiWriter::move_to(std::string& out, const Screen& screen, int row, int col) {
   const int trow = origin_row_ + row, tcol = origin_col_ + col;
   if (cursor_ && cursor_->row == trow && cursor_->col == tcol) return;
@@ -150,7 +162,7 @@ void AnsiWriter::move_to(std::string& out, const Screen& screen, int row, int co
             fill.assign(best.size(), 'x');  // not usable
             break;
           }
-          fill += text::cp437_to_utf8(cell.ch);
+          put_glyph(fill, cell.ch);
         }
         if (fill.size() < best.size()) best = fill;
       }
@@ -195,7 +207,7 @@ std::string AnsiWriter::render(const Screen& screen) {
       hide();
       move_to(out, screen, r, c);
       set_rendition(out, rendition_of(cell.attr, mode_));
-      out += text::cp437_to_utf8(cell.ch);
+      put_glyph(out, cell.ch);
       // After the last canvas column the terminal may hold a pending wrap.
       if (c == kCols - 1) {
         cursor_.reset();

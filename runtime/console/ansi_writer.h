@@ -29,6 +29,12 @@ struct Rendition {
 };
 Rendition rendition_of(uint8_t attr, ColorMode mode);
 
+// Which characters the terminal can show.
+enum class Charset {
+  kUnicode,  // every character of the model, written as UTF-8
+  kCp437     // only code page 437's: any other is written as its code page 437 cell (text::cell_of)
+};
+
 class AnsiWriter {
  public:
   // The canvas's top-left cell sits at terminal row `origin_row`, column
@@ -37,6 +43,12 @@ class AnsiWriter {
       : mode_(mode), origin_row_(origin_row), origin_col_(origin_col) {}
 
   ColorMode mode() const { return mode_; }
+  Charset charset() const { return charset_; }
+  // Sets the terminal's characters (the next render() draws every cell).
+  void set_charset(Charset charset) {
+    charset_ = charset;
+    invalidate();
+  }
   int origin_row() const { return origin_row_; }
   int origin_col() const { return origin_col_; }
 
@@ -59,8 +71,10 @@ class AnsiWriter {
   };
   void move_to(std::string& out, const Screen& screen, int row, int col);
   void set_rendition(std::string& out, const Rendition& r);
+  void put_glyph(std::string& out, char32_t ch) const;
 
   ColorMode mode_;
+  Charset charset_ = Charset::kUnicode;
   int origin_row_, origin_col_;
   std::optional<Screen> last_;          // what the terminal shows, when known
   std::optional<Pos> cursor_;           // where the terminal's cursor is, when known

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/text/code_pages.h"
 #include "runtime/text/cp437.h"
 
 namespace lb::console {
@@ -352,10 +353,24 @@ class PlaybackTerminal {
 TEST(AnsiWriterPlayback, DiffsRebuildTheModel) {
   std::mt19937 rng(1234);
   const uint8_t attrs[] = {0x07, 0x17, 0x0F, 0x70, 0x1F, 0x47, 0x9E, 0xF0, 0x08};
+  // Code page 437 text and characters code page 437 has not got.
   const char chars[] = {' ', 'a', 'Z', '\xB0', '\xC4', '\xCD', '\x87', '\xDB', '\x00'};
-  for (ColorMode mode : {ColorMode::kColor16, ColorMode::kLinux, ColorMode::kMonochrome}) {
+  const char32_t others[] = {U'ã', U'Õ', U'€', U'é'};
+  for (auto [mode, charset] : {std::pair{ColorMode::kColor16, Charset::kUnicode}, std::pair{ColorMode::kLinux, Charset::kCp437},
+                               std::pair{ColorMode::kMonochrome, Charset::kUnicode}, std::pair{ColorMode::kColor16, Charset::kCp437}}) {
     for (auto [orow, ocol] : {std::pair{0, 0}, std::pair{2, 7}}) {
       AnsiWriter w(mode, orow, ocol);
+      w.set_charset(charset);
+      // What the terminal shows for a cell's character.
+      auto glyph = [charset](char32_t ch) {
+        if (charset == Charset::kUnicode) {
+          std::string out;
+          text::append_utf8(out, ch);
+          return out;
+        }
+        const int byte = text::cp437_byte(ch);
+        return std::string(text::cp437_to_utf8(byte >= 0 ? static_cast<uint8_t>(byte) : text::cell_of(ch)));
+      };
       PlaybackTerminal term(orow + kRows, ocol + kCols);
       Screen s;
       for (int frame = 0; frame < 60; ++frame) {
@@ -365,6 +380,7 @@ TEST(AnsiWriterPlayback, DiffsRebuildTheModel) {
           std::string text(1 + rng() % 6, ' ');
           for (char& ch : text) ch = chars[rng() % sizeof chars];
           s.put(r, c, text, attrs[rng() % sizeof attrs]);
+          if (rng() % 3 == 0) s.put(r, c, std::u32string(1, others[rng() % std::size(others)]), attrs[rng() % sizeof attrs]);
         }
         s.set_cursor(static_cast<int>(rng() % kRows), static_cast<int>(rng() % kCols));
         s.set_cursor_visible(rng() % 3 == 0);
@@ -372,7 +388,7 @@ TEST(AnsiWriterPlayback, DiffsRebuildTheModel) {
         for (int r = 0; r < kRows; ++r) {
           for (int c = 0; c < kCols; ++c) {
             const auto& shown = term.at(orow + r, ocol + c);
-            ASSERT_EQ(shown.glyph, text::cp437_to_utf8(s.at(r, c).ch)) << r << "," << c << " frame " << frame;
+            ASSERT_EQ(shown.glyph, glyph(s.at(r, c).ch)) << r << "," << c << " frame " << frame;
             ASSERT_EQ(shown.rendition, rendition_of(s.at(r, c).attr, mode)) << r << "," << c;
           }
         }

@@ -1,6 +1,7 @@
 #include "runtime/console/console.h"
 
 #include "runtime/core/coord.h"
+#include "runtime/text/code_pages.h"
 
 namespace lb::console {
 
@@ -18,6 +19,24 @@ void Console::say(double row, double col, std::string_view text, uint8_t attr) {
   int r = coord(row), c = coord(col);
   int end = screen_.put(r, c, text, attr);
   screen_.set_cursor(r, end > kCols - 1 ? kCols - 1 : end);
+}
+
+void Console::say(double row, double col, std::u32string_view chars) {
+  say(row, col, chars, standard());
+}
+
+void Console::say(double row, double col, std::u32string_view chars, uint8_t attr) {
+  int r = coord(row), c = coord(col);
+  int end = screen_.put(r, c, chars, attr);
+  screen_.set_cursor(r, end > kCols - 1 ? kCols - 1 : end);
+}
+
+void Console::say_utf8(double row, double col, std::string_view utf8) {
+  say(row, col, text::utf8_chars(utf8), standard());
+}
+
+void Console::say_utf8(double row, double col, std::string_view utf8, uint8_t attr) {
+  say(row, col, text::utf8_chars(utf8), attr);
 }
 
 void Console::clear(double top, double left, double bottom, double right) {

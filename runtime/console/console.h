@@ -31,6 +31,12 @@ class Console {
   void say(double row, double col, std::string_view text);
   // Writes at (row, col) in the given attribute and leaves the cursor after the text.
   void say(double row, double col, std::string_view text, uint8_t attr);
+  // The same with characters.
+  void say(double row, double col, std::u32string_view chars);
+  void say(double row, double col, std::u32string_view chars, uint8_t attr);
+  // The same with UTF-8 text: the program's own messages, written with their accents.
+  void say_utf8(double row, double col, std::string_view utf8);
+  void say_utf8(double row, double col, std::string_view utf8, uint8_t attr);
   // SCROLL(top, left, bottom, right) with no count: blanks in the standard pair.
   void clear(double top, double left, double bottom, double right);
   // Clears the whole screen and homes the cursor (CLS / CLEAR SCREEN).

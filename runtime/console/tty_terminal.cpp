@@ -175,10 +175,20 @@ std::string locale_warning() {
 std::vector<std::string> too_small_notice(int cols, int rows) {
   std::vector<std::string> lines = {
       "Terminal pequeno demais: precisa de 80x25, tem " + std::to_string(cols) + "x" + std::to_string(rows),
-      "Teclas ignoradas ate o terminal ter 80x25"};
+      "Teclas ignoradas até o terminal ter 80x25"};
   if (rows < 2) lines.resize(1);
-  for (std::string& line : lines)
-    if (cols > 0 && line.size() > static_cast<size_t>(cols)) line.resize(static_cast<size_t>(cols));
+  // Cut to the width in characters (UTF-8 text).
+  for (std::string& line : lines) {
+    if (cols <= 0) continue;
+    int chars = 0;
+    for (size_t i = 0; i < line.size(); ++i) {
+      if ((static_cast<unsigned char>(line[i]) & 0xC0) == 0x80) continue;
+      if (chars++ == cols) {
+        line.resize(i);
+        break;
+      }
+    }
+  }
   return lines;
 }
 
@@ -305,6 +315,8 @@ std::unique_ptr<TtyTerminal> TtyTerminal::open(platform::Clock& clock, std::stri
   s.decoder = keys::KeyDecoder(esc_delay);
   s.mode = detect_color_mode(std::getenv("NO_COLOR"), std::getenv("TERM"));
   s.writer = AnsiWriter(s.mode);
+  // A terminal whose locale is not UTF-8 gets code page 437's characters only.
+  if (!locale_is_utf8()) s.writer.set_charset(Charset::kCp437);
   g_restore.wake_fd.store(s.wake_write);
   g_restore.stop.store(0);
 

@@ -179,7 +179,7 @@ TEST(TtyTerminalPty, SmallTerminalShowsNoticeUntilResized) {
   ASSERT_TRUE(pty.started());
   ASSERT_TRUE(pty.wait_for("precisa de 80x25, tem 60x20")) << pty.output();
   EXPECT_EQ(pty.output().find("CANVAS-OK"), std::string::npos);
-  EXPECT_NE(pty.output().find("Teclas ignoradas ate o terminal ter 80x25"), std::string::npos) << pty.output();
+  EXPECT_NE(pty.output().find("Teclas ignoradas até o terminal ter 80x25"), std::string::npos) << pty.output();
   // A key typed while the notice shows is read and dropped, with a beep.
   pty.type("a");
   ASSERT_TRUE(pty.wait_for("\a")) << pty.output();
@@ -312,7 +312,7 @@ TEST(TtyTerminalColor, ModeFromEnvironment) {
 
 TEST(TtyTerminalNotice, FitsTheTerminalWidth) {
   EXPECT_EQ(too_small_notice(60, 20), (std::vector<std::string>{"Terminal pequeno demais: precisa de 80x25, tem 60x20",
-                                                                  "Teclas ignoradas ate o terminal ter 80x25"}));
+                                                                  "Teclas ignoradas até o terminal ter 80x25"}));
   const std::vector<std::string> narrow = too_small_notice(10, 5);
   ASSERT_EQ(narrow.size(), 2u);
   EXPECT_EQ(narrow[0].size(), 10u);

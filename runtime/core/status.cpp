@@ -25,7 +25,7 @@ const char* error_kind_name(ErrorKind kind) {
     case ErrorKind::Argument:
       return "Argument error";
     case ErrorKind::Memory:
-      return "Memoria insuficiente";
+      return "Memória insuficiente";
     case ErrorKind::Internal:
       return "Erro inesperado";
   }

@@ -4,6 +4,8 @@
 
 #include "runtime/console/color.h"
 #include "runtime/keys/key_codes.h"
+#include "runtime/text/code_pages.h"
+#include "runtime/text/cp437.h"
 
 namespace lb::form {
 namespace {
@@ -15,8 +17,8 @@ char upper_ascii(unsigned char c) {
   return static_cast<char>((c >= 'a' && c <= 'z') ? c - 32 : c);
 }
 
-std::string button(const std::string& choice) {
-  return " " + choice + " ";
+std::u32string button(const std::string& choice) {
+  return U" " + text::utf8_chars(choice) + U" ";
 }
 
 int buttons_width(const std::vector<std::string>& choices) {
@@ -63,40 +65,44 @@ class ScreenGuard {
 
 std::vector<std::string> alert_lines(std::string_view message, size_t width) {
   width = std::max<size_t>(width, 1);
+  // Wrapped by characters, not bytes.
+  const std::u32string chars = text::utf8_chars(message);
+  std::u32string_view rest = chars;
   std::vector<std::string> lines;
-  auto add = [&](std::string_view line) {
-    if (lines.size() < kAlertMaxLines) lines.emplace_back(line);
+  auto add = [&](std::u32string_view line) {
+    if (lines.size() < kAlertMaxLines) lines.push_back(text::chars_to_utf8(line));
   };
   while (true) {
-    size_t semi = message.find(';');
-    std::string_view part = message.substr(0, semi);
+    size_t semi = rest.find(U';');
+    std::u32string_view part = rest.substr(0, semi);
     bool wrapped = false;
     while (part.size() > width) {
       wrapped = true;
-      size_t blank = part.substr(0, width + 1).rfind(' ');
-      size_t cut = (blank == std::string_view::npos || blank == 0) ? width : blank;
-      std::string_view line = part.substr(0, cut);
-      while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
+      size_t blank = part.substr(0, width + 1).rfind(U' ');
+      size_t cut = (blank == std::u32string_view::npos || blank == 0) ? width : blank;
+      std::u32string_view line = part.substr(0, cut);
+      while (!line.empty() && line.back() == U' ') line.remove_suffix(1);
       add(line);
       part.remove_prefix(cut);
-      while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
+      while (!part.empty() && part.front() == U' ') part.remove_prefix(1);
     }
     if (!part.empty() || !wrapped) add(part);
-    if (semi == std::string_view::npos) break;
-    message.remove_prefix(semi + 1);
+    if (semi == std::u32string_view::npos) break;
+    rest.remove_prefix(semi + 1);
   }
   return lines;
 }
 
 Alert::Alert(Runtime& rt, std::string_view message, std::vector<std::string> choices, std::string_view color)
-    : rt_(rt), lines_(alert_lines(message)), choices_(std::move(choices)) {
+    : rt_(rt), choices_(std::move(choices)) {
+  for (const std::string& line : alert_lines(message)) lines_.push_back(text::utf8_chars(line));
   if (choices_.empty()) choices_.push_back("Ok");
   const console::ColorSetting colors = console::apply_color_string(console::ColorSetting{}, color);
   normal_ = colors.standard();
   highlight_ = colors.enhanced();
 
   int inner = buttons_width(choices_);
-  for (const std::string& line : lines_) inner = std::max(inner, static_cast<int>(line.size()));
+  for (const std::u32string& line : lines_) inner = std::max(inner, static_cast<int>(line.size()));
   inner = std::min(inner, console::kCols - 2 * kMargin);
   const int width = inner + 2 * kMargin;
   const int height = static_cast<int>(lines_.size()) + 4;  // border, lines, blank, choices, border
@@ -116,11 +122,11 @@ void Alert::draw(int current) {
   }
   int col = left_ + kMargin + std::max(0, (inner - buttons_width(choices_)) / 2);
   for (size_t i = 0; i < choices_.size(); ++i) {
-    const std::string text = button(choices_[i]);
+    const std::u32string text = button(choices_[i]);
     // Clipped at the box's right margin when the choices do not fit.
     const int room = right_ - kMargin + 1 - col;
     if (room <= 0) break;
-    screen.put(bottom_ - 1, col, std::string_view(text).substr(0, static_cast<size_t>(room)),
+    screen.put(bottom_ - 1, col, std::u32string_view(text).substr(0, static_cast<size_t>(room)),
                static_cast<int>(i) == current ? highlight_ : normal_);
     col += static_cast<int>(text.size()) + kButtonGap;
   }

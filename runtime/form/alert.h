@@ -18,14 +18,16 @@ inline constexpr size_t kAlertTextWidth = 60;
 // Lines beyond this many are left out, so the box always fits the screen.
 inline constexpr size_t kAlertMaxLines = 16;
 
-// The message as the alert shows it: split at every ';', each part wrapped at
-// blanks to at most `width` characters (a word longer than that is cut), at
-// most kAlertMaxLines lines. An empty message gives one empty line.
+// The message (UTF-8) as the alert shows it: split at every ';', each part
+// wrapped at blanks to at most `width` characters (a word longer than that is
+// cut), at most kAlertMaxLines lines, each UTF-8. An empty message gives one
+// empty line.
 std::vector<std::string> alert_lines(std::string_view message, size_t width = kAlertTextWidth);
 
 class Alert {
  public:
-  // `message` and `choices` are code page 437 text; no choices means one "Ok".
+  // `message` and `choices` are UTF-8 text (the program's own words, with
+  // their accents); no choices means one "Ok".
   Alert(Runtime& rt, std::string_view message, std::vector<std::string> choices, std::string_view color = kAlertColor);
 
   // Shows the box and waits: Left and Right (also Shift+Tab and Tab) move the
@@ -43,7 +45,7 @@ class Alert {
   int letter_choice(int key) const;
 
   Runtime& rt_;
-  std::vector<std::string> lines_;
+  std::vector<std::u32string> lines_;
   std::vector<std::string> choices_;
   uint8_t normal_, highlight_;
   int top_ = 0, left_ = 0, bottom_ = 0, right_ = 0;

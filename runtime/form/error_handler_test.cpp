@@ -70,7 +70,7 @@ TEST(ErrorHandler, AlertSaysWhatFailedThenTheOperation) {
   // The sentence, the operation on the line below it, a blank line, the choices.
   int at = 0;
   while (at < console::kRows &&
-         shown.row_text(at).find("Sem permissao para gravar CORES.MEM nesta pasta") == std::string::npos)
+         shown.row_text(at).find("Sem permissão para gravar CORES.MEM nesta pasta") == std::string::npos)
     ++at;
   ASSERT_LT(at + 3, console::kRows) << shown.text();
   EXPECT_NE(shown.row_text(at + 1).find("(__MVSAVE)"), std::string::npos) << shown.text();

@@ -39,8 +39,8 @@ std::string os_sentence(int err, const std::string& what, const std::string& fil
     case EACCES:
     case EPERM:
       if (kind == ErrorKind::Create || kind == ErrorKind::Write)
-        return "Sem permissao para gravar" + object + " nesta pasta";
-      return "Sem permissao para " + what + object;
+        return "Sem permissão para gravar" + object + " nesta pasta";
+      return "Sem permissão para " + what + object;
     case EROFS:
       return "Disco somente para leitura ao " + what + object;
     case ENOSPC:
@@ -50,47 +50,47 @@ std::string os_sentence(int err, const std::string& what, const std::string& fil
     case EFBIG:
       return "Arquivo grande demais ao " + what + object;
     case ENOENT:
-      if (kind == ErrorKind::Open || kind == ErrorKind::Read) return subject + " nao foi encontrado nesta pasta";
-      return "A pasta nao existe mais: nao foi possivel " + what + object;
+      if (kind == ErrorKind::Open || kind == ErrorKind::Read) return subject + " não foi encontrado nesta pasta";
+      return "A pasta não existe mais: não foi possível " + what + object;
     case EAGAIN:
 #if EWOULDBLOCK != EAGAIN
     case EWOULDBLOCK:
 #endif
-      return "Outra copia do programa esta usando" + object + " nesta pasta";
+      return "Outra cópia do programa está usando" + object + " nesta pasta";
     case EISDIR:
-      return subject + " e uma pasta, nao um arquivo";
+      return subject + " é uma pasta, não um arquivo";
     case ELOOP:
-      return subject + " e um link simbolico, que o programa nao segue";
+      return subject + " é um link simbólico, que o programa não segue";
     case ENOTDIR:
-      return "O caminho de" + object + " passa por algo que nao e pasta";
+      return "O caminho de" + object + " passa por algo que não é pasta";
     case ENAMETOOLONG:
       return "Nome de arquivo longo demais:" + object;
     case ENXIO:
     case ENODEV:
-      return subject + " nao e um arquivo comum";
+      return subject + " não é um arquivo comum";
     case EIO:
       return "Falha do disco ao " + what + object;
     case ENOMEM:
-      return "Memoria insuficiente para " + what + object;
+      return "Memória insuficiente para " + what + object;
     case EMFILE:
     case ENFILE:
-      return "Arquivos abertos demais: nao foi possivel " + what + object;
+      return "Arquivos abertos demais: não foi possível " + what + object;
     case EBUSY:
     case ETXTBSY:
-      return subject + " esta ocupado pelo sistema";
+      return subject + " está ocupado pelo sistema";
     case EEXIST:
-      return "Nao foi possivel criar um arquivo temporario para" + object;
+      return "Não foi possível criar um arquivo temporário para" + object;
     case ENOLCK:
-      return "O sistema nao oferece reserva de arquivos para" + object;
+      return "O sistema não oferece reserva de arquivos para" + object;
     case ESTALE:
     case ETIMEDOUT:
     case EHOSTDOWN:
     case EHOSTUNREACH:
-      return "A pasta de rede nao responde ao " + what + object;
+      return "A pasta de rede não responde ao " + what + object;
     case EINTR:
       return "Interrompido ao " + what + object;
     default:
-      return "Nao foi possivel " + what + object + " (erro do sistema " + std::to_string(err) + ")";
+      return "Não foi possível " + what + object + " (erro do sistema " + std::to_string(err) + ")";
   }
 }
 
@@ -101,27 +101,27 @@ std::string error_sentence(const Error& error) {
   const std::string object = file.empty() ? std::string() : " " + file;
   switch (error.kind) {
     case ErrorKind::InUse:
-      return "Outra copia do programa esta usando" + object + " nesta pasta";
+      return "Outra cópia do programa está usando" + object + " nesta pasta";
     case ErrorKind::Corrupt:
       if (!error.field.empty())
-        return (file.empty() ? std::string("O arquivo") : file) + " nao e uma proposta: falta o campo " + error.field +
-               " ou e de outro tipo";
-      return (file.empty() ? std::string("O arquivo") : file) + " esta danificado e nao pode ser usado";
+        return (file.empty() ? std::string("O arquivo") : file) + " não é uma proposta: falta o campo " + error.field +
+               " ou é de outro tipo";
+      return (file.empty() ? std::string("O arquivo") : file) + " está danificado e não pode ser usado";
     case ErrorKind::DataWidth:
-      return "O valor nao cabe no campo" + (error.field.empty() ? std::string() : " " + error.field) +
+      return "O valor não cabe no campo" + (error.field.empty() ? std::string() : " " + error.field) +
              (file.empty() ? std::string() : " de " + file);
     case ErrorKind::Argument:
-      return "Operacao invalida" + (file.empty() ? std::string() : " em " + file);
+      return "Operação inválida" + (file.empty() ? std::string() : " em " + file);
     case ErrorKind::Write:
-      if (error.step == kStepChanged) return "Outro programa alterou" + object + ": nada mais e gravado nele";
+      if (error.step == kStepChanged) return "Outro programa alterou" + object + ": nada mais é gravado nele";
       break;
     case ErrorKind::Memory:
-      return "Memoria insuficiente: a operacao foi interrompida e as tabelas serao fechadas";
+      return "Memória insuficiente: a operação foi interrompida e as tabelas serão fechadas";
     case ErrorKind::Internal:
-      return "Erro inesperado: a operacao foi interrompida e as tabelas serao fechadas";
+      return "Erro inesperado: a operação foi interrompida e as tabelas serão fechadas";
     case ErrorKind::Read:
       if (error.step == kStepChanging)
-        return "Outro programa esta alterando" + object + ": tente de novo quando ele terminar";
+        return "Outro programa está alterando" + object + ": tente de novo quando ele terminar";
       break;
     case ErrorKind::Open:
     case ErrorKind::Create:
@@ -129,8 +129,8 @@ std::string error_sentence(const Error& error) {
       break;
   }
   if (error.os_error != 0) return os_sentence(error.os_error, verb(error), file, error.kind);
-  if (error.kind == ErrorKind::Lock) return "Nao foi possivel reservar" + object + " para uso exclusivo";
-  return std::string("Nao foi possivel ") + verb(error) + object;
+  if (error.kind == ErrorKind::Lock) return "Não foi possível reservar" + object + " para uso exclusivo";
+  return std::string("Não foi possível ") + verb(error) + object;
 }
 
 std::string error_text(const Error& error) {

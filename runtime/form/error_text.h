@@ -11,7 +11,7 @@ namespace lb::form {
 
 // The sentence alone, e.g. "Disco cheio ao gravar relat1.TXT": the file by
 // its name without folder, the cause told by the operating system's error
-// number where there is one. Code page 437 text (plain ASCII).
+// number where there is one. UTF-8 text, in Portuguese with its accents.
 std::string error_sentence(const Error& error);
 
 // The alert's text: the sentence, then ";" and the support line, e.g.

@@ -44,13 +44,14 @@ LineEnd first_line_end(std::string_view text) {
 }
 
 std::string memo_row_text(std::string_view text, const MemoRow& row) {
-  return memo_row_cells(text, row, text::TextEncoding::Cp437);
-}
-
-std::string memo_row_cells(std::string_view text, const MemoRow& row, text::TextEncoding encoding) {
-  std::string out = text::to_cells(text.substr(row.start, row.length), encoding);
+  std::string out(text.substr(row.start, row.length));
   std::replace(out.begin(), out.end(), '\t', ' ');
   return out;
+}
+
+std::u32string memo_row_cells(std::string_view text, const MemoRow& row, text::TextEncoding encoding) {
+  // A tab byte is never part of a character of several bytes.
+  return text::to_chars(memo_row_text(text, row), encoding);
 }
 
 MemoRows::MemoRows(std::string_view text, size_t width, MemoFill fill, text::TextEncoding encoding)

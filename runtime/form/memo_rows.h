@@ -43,9 +43,9 @@ struct MemoRow {
 
 // A row as shown: its bytes with each tab turned into a blank.
 std::string memo_row_text(std::string_view text, const MemoRow& row);
-// A row as screen cells: its characters in `encoding` as code page 437
-// cells, one per character, each tab a blank.
-std::string memo_row_cells(std::string_view text, const MemoRow& row, text::TextEncoding encoding);
+// A row as the characters of screen cells, one per character of `encoding`
+// (text::to_chars), each tab a blank.
+std::u32string memo_row_cells(std::string_view text, const MemoRow& row, text::TextEncoding encoding);
 
 // The rows of `text` (a memo_body()), each line wrapped to `width` columns
 // (at least 3): a line longer than `width` is broken after the last blank or

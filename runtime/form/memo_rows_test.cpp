@@ -137,7 +137,7 @@ TEST(MemoRows, Utf8WrapCountsCharacters) {
   }
   // In a single-byte code page every byte is a column.
   EXPECT_EQ(memo_rows_eager(rep("ã", 40)), (std::vector<std::string>{rep("ã", 38) + "\xc3", "\xa3" + rep("ã", 1)}));
-  EXPECT_EQ(memo_row_cells("a\tç", MemoRow{0, 4, true}, TextEncoding::Utf8), "a \x87");
+  EXPECT_EQ(memo_row_cells("a\tçã", MemoRow{0, 6, true}, TextEncoding::Utf8), U"a çã");
 }
 
 TEST(MemoRows, BodyDropsOneFinalCtrlZ) {

@@ -10,7 +10,7 @@
 namespace lb::form {
 namespace {
 
-bool is_blank(char c) {
+bool is_blank(char32_t c) {
   return c == ' ' || c == '\t';
 }
 
@@ -103,7 +103,7 @@ void MemoViewer::apply(ScrollMove move) {
   }
 }
 
-std::string MemoViewer::cursor_line() const {
+std::u32string MemoViewer::cursor_line() const {
   return memo_row_cells(rows_.text(), shown_[static_cast<size_t>(cursor_row_)], rows_.encoding());
 }
 
@@ -112,7 +112,7 @@ bool MemoViewer::move(int key) {
     apply(*m);
     return true;
   }
-  const std::string line = cursor_line();
+  const std::u32string line = cursor_line();
   const int len = static_cast<int>(line.size());
   auto blank_at = [&](int i) { return i >= len || is_blank(line[static_cast<size_t>(i)]); };
   switch (key) {
@@ -148,11 +148,11 @@ bool MemoViewer::move(int key) {
 }
 
 void MemoViewer::draw(console::Screen& screen, int top, int left, uint8_t attr) const {
-  std::string line;
+  std::u32string line;
   for (int r = 0; r < height_; ++r) {
-    line.assign(static_cast<size_t>(width_), ' ');
+    line.assign(static_cast<size_t>(width_), U' ');
     if (r < static_cast<int>(shown_.size())) {
-      const std::string cells = memo_row_cells(rows_.text(), shown_[static_cast<size_t>(r)], rows_.encoding());
+      const std::u32string cells = memo_row_cells(rows_.text(), shown_[static_cast<size_t>(r)], rows_.encoding());
       line.replace(0, cells.size(), cells);
     }
     screen.put(top + r, left, line, attr);

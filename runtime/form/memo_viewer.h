@@ -49,7 +49,7 @@ class MemoViewer {
   int scroll_down(int count);
   int scroll_up(int count);
   // The cursor's row as screen cells.
-  std::string cursor_line() const;
+  std::u32string cursor_line() const;
 
   MemoRows rows_;
   int height_, width_;

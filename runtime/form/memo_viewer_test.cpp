@@ -85,10 +85,7 @@ TEST(MemoViewer, Utf8RowsMoveAndDrawByCharacter) {
   testing::RuntimeRig rig;
   rig.keys({k::kEsc});
   (void)memo_view(rig.rt, text, 5, 2, 20, 78, {}, {}, text::TextEncoding::Utf8);
-  EXPECT_EQ(rig.cells(5, 2, 12),
-            "A\x87"
-            "ao r\xa0"
-            "pida ");
+  EXPECT_EQ(rig.cells(5, 2, 12), "Ação rápida ");
 }
 
 TEST(MemoViewer, ShortTextLeavesTheRestOfTheWindowBlank) {

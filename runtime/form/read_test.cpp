@@ -36,11 +36,7 @@ struct Rig : testing::RuntimeRig {
   void keys(const std::string& script) {
     for (char c : script) terminal.push(static_cast<unsigned char>(c));
   }
-  std::string text(int row, int col, int len) const {
-    std::string out;
-    for (int i = 0; i < len; ++i) out += static_cast<char>(rt.console.screen().at(row, col + i).ch);
-    return out;
-  }
+  std::string text(int row, int col, int len) const { return rt.console.screen().text_at(row, col, len); }
   bool all_attr(int row, int col, int len, uint8_t attr) const {
     for (int i = 0; i < len; ++i)
       if (rt.console.screen().at(row, col + i).attr != attr) return false;

@@ -175,4 +175,49 @@ std::string to_cells(std::string_view text, TextEncoding encoding) {
   return out;
 }
 
+char32_t shown_char(char32_t cp) {
+  if (cp >= 0x20 && cp < 0x7F) return cp;
+  if (cp < 0x20 || cp == 0x7F) return cp437_char(static_cast<uint8_t>(cp));
+  const bool one_column = (cp >= 0xA0 && cp < 0x250) ||                                    // Latin
+                          (cp >= 0x386 && cp < 0x3D0 && cp != 0x387) ||                    // Greek letters
+                          (cp >= 0x400 && cp < 0x482) ||                                   // Cyrillic letters
+                          (cp >= 0x2010 && cp < 0x2028) || (cp >= 0x2030 && cp < 0x205F) ||  // punctuation
+                          (cp >= 0x20A0 && cp < 0x20C1) || cp == 0x2116 || cp == 0x2122;   // currency, No, TM
+  if (one_column || cp437_byte(cp) >= 0) return cp;
+  return cp437_char(cell_of(cp));
+}
+
+std::u32string to_chars(std::string_view text, TextEncoding encoding) {
+  std::u32string out;
+  out.reserve(text.size());
+  switch (encoding) {
+    case TextEncoding::Cp437:
+      for (char c : text) out.push_back(cp437_char(static_cast<uint8_t>(c)));
+      break;
+    case TextEncoding::Cp850:
+    case TextEncoding::Cp860: {
+      const auto& upper = encoding == TextEncoding::Cp850 ? kCp850 : kCp860;
+      for (char c : text) {
+        const uint8_t b = static_cast<uint8_t>(c);
+        out.push_back(b < 0x80 ? cp437_char(b) : shown_char(upper[b - 0x80]));
+      }
+      break;
+    }
+    case TextEncoding::Utf8:
+      for (size_t i = 0; i < text.size();) {
+        const uint8_t b = static_cast<uint8_t>(text[i]);
+        if (b < 0x80) {
+          out.push_back(cp437_char(b));
+          ++i;
+          continue;
+        }
+        const size_t n = utf8_char_length(text.substr(i));
+        out.push_back(n == 0 ? U'?' : shown_char(decode(text.substr(i), n)));
+        i += n == 0 ? 1 : n;
+      }
+      break;
+  }
+  return out;
+}
+
 }  // namespace lb::text

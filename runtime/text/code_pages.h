@@ -1,6 +1,7 @@
-// The code pages text files come in, shown on the screen's code page 437
+// The code pages text files come in, as the characters of the screen's
 // cells: code page 437 itself, the Portuguese DOS code pages 850 and 860
-// (where ã and õ exist), and UTF-8. One character is one cell; a character
+// (where ã and õ exist), and UTF-8. One character is one cell. For a
+// screen that shows only code page 437 (to_cells, cell_of), a character
 // that code page 437 has not got is shown as the letter without its accent
 // (ã as a, Õ as O), a look-alike (× as x, © as c, curly quotes as straight
 // ones) or "?".
@@ -22,6 +23,14 @@ std::optional<TextEncoding> code_page_named(std::string_view name);
 
 // The code page 437 cell that shows a Unicode character.
 uint8_t cell_of(char32_t code_point);
+
+// The character a cell holds for `code_point`: itself when it takes one
+// column on every terminal and font the program meets (code page 437's
+// characters, Latin-1 and the Latin extensions U+00A0-U+024F, the Greek and
+// Cyrillic letters, typographic punctuation, currency signs); otherwise the
+// character of its code page 437 cell (cell_of). Control characters never
+// reach a cell: those below 32 and 127 show code page 437's glyphs.
+char32_t shown_char(char32_t code_point);
 
 // The length (1 to 4) of the well-formed UTF-8 character at the start of
 // `bytes`, 0 when `bytes` does not start with one (an ill-formed byte, or a
@@ -72,5 +81,14 @@ bool is_utf8_text(std::string_view sample, bool cut);
 // character. In UTF-8 a byte that starts no well-formed character is one
 // character, shown as "?".
 std::string to_cells(std::string_view text, TextEncoding encoding);
+
+// The bytes of `text` in `encoding` as the characters of screen cells, one
+// per character (shown_char of each); in UTF-8 a byte that starts no
+// well-formed character is one character, shown as "?".
+std::u32string to_chars(std::string_view text, TextEncoding encoding);
+// UTF-8 text (the program's own messages) as the characters of screen cells.
+inline std::u32string utf8_chars(std::string_view utf8) {
+  return to_chars(utf8, TextEncoding::Utf8);
+}
 
 }  // namespace lb::text

@@ -1,6 +1,8 @@
 #include "runtime/text/cp437.h"
 
+#include <algorithm>
 #include <array>
+#include <utility>
 
 namespace lb::text {
 namespace {
@@ -22,7 +24,47 @@ constexpr std::array<const char*, 256> kGlyphs = {
     "≥", "≤", "⌠", "⌡", "÷",  "≈", "°", "∙", "·", "√", "ⁿ", "²", "■",  " ",
 };
 
+// The code point of a well-formed UTF-8 glyph.
+constexpr char32_t glyph_char(const char* g) {
+  const auto b0 = static_cast<unsigned char>(g[0]);
+  if (b0 < 0x80) return b0;
+  const int n = b0 >= 0xF0 ? 4 : b0 >= 0xE0 ? 3 : 2;
+  char32_t cp = b0 & (0x7F >> n);
+  for (int i = 1; i < n; ++i) cp = (cp << 6) | (static_cast<unsigned char>(g[i]) & 0x3F);
+  return cp;
+}
+
+constexpr std::array<char32_t, 256> make_chars() {
+  std::array<char32_t, 256> out{};
+  for (size_t b = 1; b < 256; ++b) out[b] = glyph_char(kGlyphs[b]);
+  out[0] = 0;
+  return out;
+}
+constexpr std::array<char32_t, 256> kChars = make_chars();
+
 }  // namespace
+
+constinit const std::array<char32_t, 256> kCp437Chars = kChars;
+
+int cp437_byte(char32_t ch) {
+  if (ch >= 0x20 && ch < 0x7F) return static_cast<int>(ch);
+  // Sorted by code point once; 256 entries.
+  static const std::array<std::pair<char32_t, uint8_t>, 256> sorted = [] {
+    std::array<std::pair<char32_t, uint8_t>, 256> out{};
+    for (int b = 0; b < 256; ++b) out[static_cast<size_t>(b)] = {kChars[static_cast<size_t>(b)], static_cast<uint8_t>(b)};
+    std::sort(out.begin(), out.end());
+    return out;
+  }();
+  const auto it = std::lower_bound(sorted.begin(), sorted.end(), std::pair<char32_t, uint8_t>{ch, 0});
+  return it != sorted.end() && it->first == ch ? it->second : -1;
+}
+
+std::string chars_to_utf8(std::u32string_view chars) {
+  std::string out;
+  out.reserve(chars.size());
+  for (char32_t ch : chars) append_utf8(out, ch);
+  return out;
+}
 
 std::string_view cp437_to_utf8(uint8_t byte) {
   return kGlyphs[byte];

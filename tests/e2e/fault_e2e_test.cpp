@@ -156,7 +156,7 @@ TEST(FaultEndToEnd, StartedInATerminalSmallerThan80x25) {
   const TerminalKind small{"Small", 72, 20, "xterm-256color", false};
   Journey j(small, dir.path());
   ASSERT_TRUE(j.wait_for("Terminal pequeno demais: precisa de 80x25, tem 72x20")) << j.dump();
-  ASSERT_TRUE(j.wait_for("Teclas ignoradas ate o terminal ter 80x25")) << j.dump();
+  ASSERT_TRUE(j.wait_for("Teclas ignoradas até o terminal ter 80x25")) << j.dump();
   j.key_now("e");
   ASSERT_TRUE(rang(j)) << "the key was not read and dropped\n" << j.dump();
   j.resize(80, 25);
@@ -220,7 +220,7 @@ TEST(FaultEndToEnd, PreviewIndexHeldByAnotherCopy) {
   ASSERT_TRUE(j.wait_for("ENTRADA DE PRECO NO ORCAMENTO")) << j.dump();
   ASSERT_TRUE(j.locate_canvas());
   ASSERT_TRUE(j.ask_proposal("P", "B20412")) << j.dump();
-  ASSERT_TRUE(j.wait_for("Outra copia do programa esta usando indice.ntx nesta pasta")) << j.dump();
+  ASSERT_TRUE(j.wait_for("Outra cópia do programa está usando indice.ntx nesta pasta")) << j.dump();
   ASSERT_TRUE(j.wait_for("(DBCREATEINDEX)")) << j.dump();
   for (const std::string& row : canvas(j)) EXPECT_EQ(row.find("Total"), std::string::npos) << j.dump();
   j.type("D");
@@ -253,7 +253,7 @@ TEST(FaultEndToEnd, DamagedProposal) {
     Journey j(kXterm, dir.path());
     ASSERT_TRUE(j.wait_for("ENTRADA DE PRECO NO ORCAMENTO")) << j.dump();
     ASSERT_TRUE(j.ask_proposal("P", "B20412")) << j.dump();
-    ASSERT_TRUE(j.wait_for("DB20412.DBF esta danificado")) << "no message names the file\n" << j.dump();
+    ASSERT_TRUE(j.wait_for("DB20412.DBF está danificado")) << "no message names the file\n" << j.dump();
     ASSERT_TRUE(j.wait_for("Quit")) << j.dump();
     const bool can_default = j.wait_for("Default", 1);
     j.type(can_default ? "D" : "Q");
@@ -283,7 +283,7 @@ TEST(FaultEndToEnd, RecordsBeyondTheHeaderCount) {
   Journey j(kXterm, dir.path());
   ASSERT_TRUE(j.wait_for("ENTRADA DE PRECO NO ORCAMENTO")) << j.dump();
   ASSERT_TRUE(j.ask_proposal("P", "B20412")) << j.dump();
-  ASSERT_TRUE(j.wait_for("DB20412.DBF: 1 registro(s) alem dos 239 do cabecalho nao lido(s)")) << j.dump();
+  ASSERT_TRUE(j.wait_for("DB20412.DBF: 1 registro(s) além dos 239 do cabeçalho não lido(s)")) << j.dump();
   j.keys({"Enter"});
   ASSERT_TRUE(j.wait_for("Total Geral")) << j.dump();
   j.keys({"Enter"});
@@ -400,7 +400,7 @@ TEST(FaultEndToEnd, DiskFullWhileTheListingIsWritten) {
   j.type("S");
   ASSERT_TRUE(j.wait_for("Disco cheio ao gravar relat1.TXT")) << j.dump();
   j.type("D");
-  ASSERT_TRUE(j.wait_for("listagem descartada, relat1.DOC nao mudou")) << j.dump();
+  ASSERT_TRUE(j.wait_for("listagem descartada, relat1.DOC não mudou")) << j.dump();
   j.keys({"Enter"});
   ASSERT_TRUE(j.wait_for("MENSAGEM:")) << j.dump();
   j.keys({"S"});
@@ -458,7 +458,7 @@ TEST(FaultEndToEnd, ALinkOrAFifoUnderAWorkingFileName) {
       EXPECT_TRUE(j.wait_for("relat1.TXT", 1)) << j.dump();
       j.type("D");
       if (c.link) {
-        ASSERT_TRUE(j.wait_for("relat1.TXT e um link para outro arquivo: a listagem nao foi gravada")) << j.dump();
+        ASSERT_TRUE(j.wait_for("relat1.TXT é um link para outro arquivo: a listagem não foi gravada")) << j.dump();
         j.keys({"Enter"});
       }
     }

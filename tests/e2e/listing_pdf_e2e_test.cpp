@@ -88,10 +88,10 @@ TEST(ListingPdfEndToEnd, StopWhileThePdfIsWrittenLeavesNoPdf) {
   testing::FakeOpener opener;
   Journey j(kXterm, dir.path(), "", opener.dir.path(), "taskset -c 0 ");
   ASSERT_NO_FATAL_FAILURE(start_listing(j));
-  ASSERT_TRUE(j.wait_for("Gerando PDF: pagina", 30)) << j.dump();
+  ASSERT_TRUE(j.wait_for("Gerando PDF: página", 30)) << j.dump();
   const std::string line = j.text_at(20, 34, 40);
   long page = 0, pages = 0;
-  EXPECT_EQ(std::sscanf(line.c_str(), "Gerando PDF: pagina %ld de %ld", &page, &pages), 2) << line;
+  EXPECT_EQ(std::sscanf(line.c_str(), "Gerando PDF: página %ld de %ld", &page, &pages), 2) << line;
   EXPECT_GT(pages, 5000);
   ASSERT_TRUE(j.signal(SIGTERM));
   EXPECT_EQ(j.wait_exit(30), 128 + SIGTERM) << j.dump();
@@ -112,7 +112,7 @@ TEST(ListingPdfEndToEnd, DiskFullWhileThePdfIsWritten) {
     Journey j(kXterm, folder, "", opener.dir.path());
     ASSERT_NO_FATAL_FAILURE(start_listing(j));
     if (full) {
-      ASSERT_TRUE(j.wait_for("Sem PDF (disco cheio): a listagem esta em relat1.DOC", 20)) << j.dump();
+      ASSERT_TRUE(j.wait_for("Sem PDF (disco cheio): a listagem está em relat1.DOC", 20)) << j.dump();
       j.keys({"Enter"});
     }
     ASSERT_TRUE(j.wait_for("MENSAGEM:", 20)) << j.dump();

@@ -168,7 +168,7 @@ TEST_F(ResourceLimits, OutOfMemoryInPriceEntryIsToldAndTheRewriteKept) {
     if (!j.wait_for("ENTRADA DE PRECO NO ORCAMENTO") || !enter_equivalents(j)) continue;  // too little to start
     bool out_of_memory = false;
     for (int tries = 0; tries < 100 && !out_of_memory; ++tries) {
-      out_of_memory = j.wait_for("Memoria insuficiente", 0.2);
+      out_of_memory = j.wait_for("Memória insuficiente", 0.2);
       if (!out_of_memory && j.wait_for("Composicao.:", 0.01)) break;  // enough memory for everything
     }
     if (!out_of_memory) continue;
@@ -177,7 +177,7 @@ TEST_F(ResourceLimits, OutOfMemoryInPriceEntryIsToldAndTheRewriteKept) {
     j.keys({"Enter"});
     EXPECT_EQ(j.wait_exit(20), 1) << j.dump();
     EXPECT_TRUE(j.terminal_restored()) << j.dump();
-    EXPECT_TRUE(j.wait_for("lumbrave: Memoria insuficiente: a operacao foi interrompida")) << j.dump();
+    EXPECT_TRUE(j.wait_for("lumbrave: Memória insuficiente: a operação foi interrompida")) << j.dump();
     const std::string records = testing::checked_records(dir.file("DP00050.DBF"));
     ASSERT_FALSE(records.empty()) << "the checker refuses the table";
     const std::vector<std::string> lines = interop::lines_of(records);

@@ -322,7 +322,7 @@ TEST(PriceEntryBdi, UnreadableRateIsToldAndItsRecordKept) {
     told.replace_table(bytes);
     told.open("A12305");
     told.run();
-    EXPECT_EQ(told.text_at(20, 3, 69), "1 campo(s) sem numero (registro 2): BDI ilegivel fica fora dos grupos");
+    EXPECT_EQ(told.text_at(20, 3, 69), "1 campo(s) sem número (registro 2): BDI ilegível fica fora dos grupos");
   }
   h.open("A12305");
   h.key('x');

@@ -461,7 +461,7 @@ TEST(PriceEntryEdit, UnreadableNumbersOfTheLineAreTold) {
     }
     h.run();
     if (!past_notice) {
-      EXPECT_EQ(h.text_at(20, 3, 32), "2 campo(s) sem numero: vale(m) 0");
+      EXPECT_EQ(h.text_at(20, 3, 32), "2 campo(s) sem número: vale(m) 0");
       EXPECT_EQ(h.trimmed_row(7, 27, 40), "Quant....:            0,00");
     } else {
       EXPECT_EQ(h.trimmed_row(8, 27, 40), "Preco....:              0,00") << "the asterisks of an overflow";

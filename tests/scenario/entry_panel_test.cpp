@@ -44,7 +44,7 @@ void to_list(EntryRig& h, const std::string& composition = "") {
 
 // Our own texts as the screen's cells show them.
 std::string shown(const std::string& utf8) {
-  return text::cp437_to_utf8(text::to_cells(utf8, text::TextEncoding::Utf8));
+  return text::chars_to_utf8(text::utf8_chars(utf8));
 }
 
 std::string trimmed(std::string s) {

@@ -375,8 +375,8 @@ TEST(ListingReport, LinesWithoutAPriceAreToldBeforeTheConfirmation) {
     run.run();
     std::string note = during.row_text(11).substr(10);
     while (!note.empty() && note.back() == ' ') note.pop_back();
-    // As the screen's cells show it (a letter its code page lacks loses the accent).
-    EXPECT_EQ(note, text::cp437_to_utf8(text::to_cells(c.note, text::TextEncoding::Utf8))) << c.what;
+    // As written, with its accents.
+    EXPECT_EQ(note, c.note) << c.what;
     EXPECT_NE(during.row_text(17).find("Aguarde...Gerando Relatorio"), std::string::npos) << "S still prints";
     EXPECT_EQ(run.h.row(11).find("Aten"), std::string::npos) << "cleared afterwards: " << c.what;
   }
@@ -438,7 +438,7 @@ TEST(ListingHandOff, FailuresAreToldAndTheStaleDocumentIsNotOpened) {
     run.list();
     run.run();
     EXPECT_EQ(run.opened.size(), 1u);
-    EXPECT_EQ(run.h.text_at(20, 3, 69), "Nenhum aplicativo abriu o PDF; a listagem esta em LISTAGEM_A12345.PDF");
+    EXPECT_EQ(run.h.text_at(20, 3, 69), "Nenhum aplicativo abriu o PDF; a listagem está em LISTAGEM_A12345.PDF");
   }
   {
     SCOPED_TRACE("the old document cannot be replaced");
@@ -450,7 +450,7 @@ TEST(ListingHandOff, FailuresAreToldAndTheStaleDocumentIsNotOpened) {
     run.list();
     run.run();
     EXPECT_TRUE(run.opened.empty());
-    EXPECT_EQ(run.h.text_at(20, 3, 64), "Nao foi possivel gerar relat1.DOC; a listagem esta em relat1.TXT");
+    EXPECT_EQ(run.h.text_at(20, 3, 64), "Não foi possível gerar relat1.DOC; a listagem está em relat1.TXT");
     EXPECT_EQ(run.h.dir().read("relat1.TXT").substr(0, 4), "\r\n  ");
   }
 }
@@ -478,7 +478,7 @@ TEST(ListingHandOff, DocumentNameTakenByAFolderOrALink) {
     EXPECT_TRUE(run.opened.empty()) << "no document is opened";
     EXPECT_EQ(run.h.dir().read("relat1.TXT").substr(0, 4), "\r\n  ") << "the listing stays in relat1.TXT";
     if (!key_after_notice) {
-      EXPECT_EQ(run.h.text_at(20, 3, 64), "Nao foi possivel gerar relat1.DOC; a listagem esta em relat1.TXT");
+      EXPECT_EQ(run.h.text_at(20, 3, 64), "Não foi possível gerar relat1.DOC; a listagem está em relat1.TXT");
     } else {
       EXPECT_NE(run.h.row(23).find("EMITE RELATORIO"), std::string::npos) << "a key: back on the main menu";
     }
@@ -569,7 +569,7 @@ TEST(ListingHandOff, FullDiskLeavesTheOldDocumentAndTellsTheUser) {
   EXPECT_EQ(run.h.dir().read("relat1.DOC"), "previous listing");
   EXPECT_FALSE(run.h.dir().exists("relat1.TXT"));
   EXPECT_FALSE(run.h.dir().exists("LISTAGEM_A12345.PDF"));
-  EXPECT_EQ(run.h.text_at(20, 3, 68), "Erro ao gravar relat1.TXT: listagem descartada, relat1.DOC nao mudou");
+  EXPECT_EQ(run.h.text_at(20, 3, 68), "Erro ao gravar relat1.TXT: listagem descartada, relat1.DOC não mudou");
 }
 
 // Both reports, run on their own over a screen full of "x": when each

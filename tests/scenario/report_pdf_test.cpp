@@ -142,14 +142,14 @@ TEST(ListingPdf, WithoutAPdfTheDocumentIsHandedOverAndRowTwentySaysWhy) {
   };
   const Case cases[] = {
       {"the folder refuses new files", platform::FileFault::Create, EACCES, 0, false,
-       "Sem PDF (pasta sem permissao de gravacao): a listagem esta em relat1.DOC"},
+       "Sem PDF (pasta sem permissão de gravação): a listagem está em relat1.DOC"},
       {"a read-only disk", platform::FileFault::Create, EROFS, 0, false,
-       "Sem PDF (disco somente de leitura): a listagem esta em relat1.DOC"},
+       "Sem PDF (disco somente de leitura): a listagem está em relat1.DOC"},
       // The first write is the print file's; the second the PDF's.
       {"the disk fills while the PDF is written", platform::FileFault::Write, ENOSPC, 1, false,
-       "Sem PDF (disco cheio): a listagem esta em relat1.DOC"},
+       "Sem PDF (disco cheio): a listagem está em relat1.DOC"},
       {"another program holds the PDF", platform::FileFault::Write, 0, 0, true,
-       "Sem PDF (em uso por outro programa): a listagem esta em relat1.DOC"},
+       "Sem PDF (em uso por outro programa): a listagem está em relat1.DOC"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -177,7 +177,7 @@ TEST(ListingPdf, WithoutAPdfTheDocumentIsHandedOverAndRowTwentySaysWhy) {
   }
 }
 
-// The progress line while the PDF is written: "Gerando PDF: pagina N de M"
+// The progress line while the PDF is written: "Gerando PDF: página N de M"
 // at (20,34), first after a quarter of a second, then at most four times a
 // second, and gone before the PDF is handed over.
 TEST(ListingPdf, ProgressIsShownAtMostFourTimesASecond) {
@@ -206,7 +206,7 @@ TEST(ListingPdf, ProgressIsShownAtMostFourTimesASecond) {
   long last_page = 0;
   for (size_t i = 0; i < shown.size(); ++i) {
     long page = 0, pages = 0;
-    ASSERT_EQ(std::sscanf(shown[i].text.c_str(), "Gerando PDF: pagina %ld de %ld", &page, &pages), 2) << shown[i].text;
+    ASSERT_EQ(std::sscanf(shown[i].text.c_str(), "Gerando PDF: página %ld de %ld", &page, &pages), 2) << shown[i].text;
     EXPECT_EQ(pages, 31);
     EXPECT_GT(page, last_page);
     last_page = page;

@@ -196,9 +196,8 @@ TEST(Preview, LinesWithoutAPriceAreToldWithTheTotals) {
   lines[1].valor = 0;
   lines[2].valor = -1;
   preview(h, lines);
-  const std::string cells =
-      text::to_cells("Atenção: 1 das 3 linhas sem preço; 1 com preço negativo", text::TextEncoding::Utf8);
-  EXPECT_EQ(h.text_at(11, 10, static_cast<int>(cells.size())), text::cp437_to_utf8(cells));
+  const std::string told = "Atenção: 1 das 3 linhas sem preço; 1 com preço negativo";
+  EXPECT_EQ(h.text_at(11, 10, static_cast<int>(text::utf8_chars(told).size())), told);
   EXPECT_EQ(h.text_at(20, 1, 25), "APERTE UMA TECLA PRA SAIR");
 
   ProgramHarness priced;
@@ -271,7 +270,7 @@ TEST(Preview, NumericFieldWithoutNumberIsCountedAsZeroAndTold) {
     testing::choose(h, op, "A12345");
     if (op == 'R') h.key('S');
     EXPECT_FALSE(h.run_main());
-    EXPECT_EQ(h.text_at(20, 3, 55), "2 campo(s) sem numero contado(s) como 0 (registro 2)   ");
+    EXPECT_EQ(h.text_at(20, 3, 55), "2 campo(s) sem número contado(s) como 0 (registro 2)   ");
     if (op == 'P') {
       EXPECT_EQ(h.text_at(13, 40, 26), amount("100,00"));
     }
@@ -293,13 +292,13 @@ TEST(Preview, RecordsBeyondTheHeaderCountAreToldOnOpening) {
       h.dir().write(kFile, bytes);
       return bytes;
     };
-    const std::string told = "DA12345.DBF: " + std::to_string(4 - count) + " registro(s) alem dos " +
-                             std::to_string(count) + " do cabecalho nao lido(s)";
+    const std::string told = "DA12345.DBF: " + std::to_string(4 - count) + " registro(s) além dos " +
+                             std::to_string(count) + " do cabeçalho não lido(s)";
     ProgramHarness told_only;
     with_count(told_only);
     testing::choose(told_only, 'P', "A12345");
     EXPECT_FALSE(told_only.run_main());
-    EXPECT_EQ(told_only.text_at(20, 3, static_cast<int>(told.size())), told);
+    EXPECT_EQ(told_only.text_at(20, 3, static_cast<int>(text::utf8_chars(told).size())), told);
 
     ProgramHarness h;
     const std::string bytes = with_count(h);

@@ -135,8 +135,8 @@ TEST_F(ThreadFaults, AFailureOfNoKnownKindIsShownAndTheTablesClosed) {
     const char* message;
   };
   const Case cases[] = {
-      {"no memory for the preview's sums", Operation::Preview, true, "Memoria insuficiente"},
-      {"no memory for the indexes after the rewrite", Operation::Entry, true, "Memoria insuficiente"},
+      {"no memory for the preview's sums", Operation::Preview, true, "Memória insuficiente"},
+      {"no memory for the indexes after the rewrite", Operation::Entry, true, "Memória insuficiente"},
       {"an exception from the opener", Operation::Listing, false, "Erro inesperado (falha de teste)"},
   };
   for (const Case& c : cases) {
@@ -159,7 +159,7 @@ TEST_F(ThreadFaults, AFailureOfNoKnownKindIsShownAndTheTablesClosed) {
     EXPECT_EQ(h.exit_status(), 1);
     EXPECT_EQ(shown, std::vector<std::string>{c.message});
     ASSERT_EQ(h.rt().exit_notes.size(), 1u);
-    EXPECT_EQ(h.rt().exit_notes[0], std::string(c.message) + ": a operacao foi interrompida e as tabelas fechadas");
+    EXPECT_EQ(h.rt().exit_notes[0], std::string(c.message) + ": a operação foi interrompida e as tabelas fechadas");
     EXPECT_FALSE(h.rt().tables.area().used()) << "a table is still open";
     if (c.op == Operation::Entry) {
       const std::string table = h.dir().read(kFile);

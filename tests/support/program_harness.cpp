@@ -1,5 +1,7 @@
 #include "tests/support/program_harness.h"
 
+#include <algorithm>
+
 #include "app/main_program.h"
 #include "runtime/text/cp437.h"
 
@@ -25,9 +27,7 @@ bool ProgramHarness::run_main() {
 }
 
 std::string ProgramHarness::text_at(int r, int c, int len) const {
-  std::string out;
-  for (int i = 0; i < len && c + i < console::kCols; ++i) out += text::cp437_to_utf8(screen().at(r, c + i).ch);
-  return out;
+  return screen().text_at(r, c, std::min(len, console::kCols - c));
 }
 
 }  // namespace lb::testing

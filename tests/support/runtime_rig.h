@@ -20,12 +20,8 @@ struct RuntimeRig {
   void keys(std::initializer_list<int> codes) {
     for (int k : codes) terminal.push(k);
   }
-  // `len` cells from (row, col) as code page 437 bytes.
-  std::string cells(int row, int col, int len) const {
-    std::string out;
-    for (int i = 0; i < len; ++i) out += static_cast<char>(rt.console.screen().at(row, col + i).ch);
-    return out;
-  }
+  // `len` cells from (row, col) as UTF-8 text.
+  std::string cells(int row, int col, int len) const { return rt.console.screen().text_at(row, col, len); }
 };
 
 }  // namespace lb::testing
