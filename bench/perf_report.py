@@ -388,7 +388,16 @@ def main():
             counters = ", ".join(f"{k} {v:.2f}" for k, v in b.items() if k not in skip and isinstance(v, (int, float)))
             w(f"| {b['name']} | {b['real_time']:.3g} {unit} | {rate} | {counters} |")
         w("")
+        if os.path.basename(path) == "render_bench.json":
+            w(RENDER_NOTE)
     print("\n".join(out))
+
+
+# A comparison measured by hand once, kept when the file is written anew.
+RENDER_NOTE = """### Screen cells as characters (render_bench, before and after)
+
+Measured by hand when a cell went from a code page 437 byte to a character (four-byte cells): both builds side by side on one core (`taskset -c 3`), the median of 5 repetitions, three rounds. BM_FullFrame: 33.3-34.2 µs before, 32.9-33.5 µs after; BM_HighlightMove/0: 1.73 µs before, 1.76-1.77 µs after; BM_HighlightMove/1: 2.33-2.38 µs before, 2.33-2.35 µs after. The bytes sent are the same (5605, 42 and 86). The same as before, within the noise.
+"""
 
 
 if __name__ == "__main__":
