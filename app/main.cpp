@@ -44,14 +44,20 @@ int run(int argc, char** argv) {
   language.reset();
   int status = 0;
   std::vector<std::string> notes;
+  std::string quit_reason;
   {
     lb::Runtime rt(*terminal, clock);
     status = lb::app::run_program(rt);
     notes = std::move(rt.exit_notes);
+    quit_reason = std::move(rt.quit_reason);
   }
   terminal.reset();
-  // What could not be done on the way out, now that the terminal is the
-  // shell's again.
+  // Why the run ended, and what could not be done on the way out, now that
+  // the terminal is the shell's again; in the command line's language.
+  language.emplace(lb::app::catalogue_folder(lb::platform::program_folder()), std::getenv("LC_ALL"),
+                   std::getenv("LC_MESSAGES"), std::getenv("LANG"));
+  if (!quit_reason.empty())
+    std::fprintf(stderr, "lumbrave: %s %s\n", gettext("ended after an error:"), quit_reason.c_str());
   for (const std::string& note : notes) std::fprintf(stderr, "lumbrave: %s\n", note.c_str());
   return status;
 }

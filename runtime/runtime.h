@@ -118,6 +118,11 @@ class Runtime {
   // to print once the terminal is restored.
   int run(const std::function<void(Runtime&)>& routine);
   std::vector<std::string> exit_notes;
+  // The alert's sentence (UTF-8) when the user chose Quit in an error alert:
+  // the first such, for main to print after the terminal is restored, as
+  // the trace of why the program ended. Empty when the run ended otherwise
+  // (or when exit_notes already says it).
+  std::string quit_reason;
 
  private:
   // Shows a failure that ends the run in the error handler's alert (when

@@ -152,6 +152,26 @@ bool locale_is_utf8() {
   return utf8;
 }
 
+namespace {
+
+// The first of LC_ALL, LC_CTYPE and LANG that is set and not empty.
+std::string ctype_locale_name() {
+  for (const char* v : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(v);
+    if (value != nullptr && *value != '\0') return value;
+  }
+  return {};
+}
+
+}  // namespace
+
+bool terminal_is_utf8() {
+  if (locale_is_utf8()) return true;
+  std::string name = ctype_locale_name();
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name.find("utf-8") != std::string::npos || name.find("utf8") != std::string::npos;
+}
+
 std::string locale_warning() {
   if (locale_is_utf8()) return {};
   std::string name;
@@ -316,7 +336,7 @@ std::unique_ptr<TtyTerminal> TtyTerminal::open(platform::Clock& clock, std::stri
   s.mode = detect_color_mode(std::getenv("NO_COLOR"), std::getenv("TERM"));
   s.writer = AnsiWriter(s.mode);
   // A terminal whose locale is not UTF-8 gets code page 437's characters only.
-  if (!locale_is_utf8()) s.writer.set_charset(Charset::kCp437);
+  if (!terminal_is_utf8()) s.writer.set_charset(Charset::kCp437);
   g_restore.wake_fd.store(s.wake_write);
   g_restore.stop.store(0);
 

@@ -24,6 +24,10 @@ ColorMode detect_color_mode(const char* no_color, const char* term);
 // text as UTF-8. Leaves the program's own locale as it was.
 bool locale_is_utf8();
 
+// True when the terminal takes UTF-8: the locale encodes text as UTF-8, or
+// its name says UTF-8 where that locale is not installed on the machine.
+bool terminal_is_utf8();
+
 // The warning for the environment's character locale, empty for a UTF-8 one:
 // a locale not installed on the machine is named, any other is said not to
 // be UTF-8. In the command line's language (gettext).

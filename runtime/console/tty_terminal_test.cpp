@@ -15,6 +15,7 @@
 
 #include "runtime/keys/key_codes.h"
 #include "tests/support/pty_session.h"
+#include "tests/support/scratch_dir.h"
 
 namespace lb::console {
 namespace {
@@ -318,6 +319,23 @@ TEST(TtyTerminalNotice, FitsTheTerminalWidth) {
   EXPECT_EQ(narrow[0].size(), 10u);
   EXPECT_EQ(narrow[1], "Teclas ign");
   EXPECT_EQ(too_small_notice(80, 1).size(), 1u) << "one row holds the first line only";
+  // Cut by characters: the accent is one column.
+  EXPECT_EQ(too_small_notice(17, 5)[1], "Teclas ignoradas ");
+  EXPECT_EQ(too_small_notice(18, 5)[1], "Teclas ignoradas a");
+  EXPECT_EQ(too_small_notice(19, 5)[1], "Teclas ignoradas at");
+  EXPECT_EQ(too_small_notice(20, 5)[1], "Teclas ignoradas até");
+}
+
+// Whether the terminal gets every character (UTF-8) or code page 437's only.
+TEST(TtyTerminalCharset, Utf8FromTheLocaleOrItsName) {
+  const struct {
+    const char* lc_all;
+    bool utf8;
+  } cases[] = {{"C.UTF-8", true}, {"pt_XX.UTF-8", true}, {"xx_YY.utf8", true}, {"C", false}, {"POSIX", false}};
+  for (const auto& c : cases) {
+    testing::EnvVar lc_all("LC_ALL", c.lc_all);
+    EXPECT_EQ(terminal_is_utf8(), c.utf8) << c.lc_all;
+  }
 }
 
 }  // namespace

@@ -25,6 +25,7 @@ ErrorAction ask_error_action(Runtime& rt, const Error& error) {
     const std::string& choice = choices[static_cast<size_t>(chosen - 1)];
     if (choice == "Retry") return ErrorAction::Retry;
     if (choice == "Default") return ErrorAction::Default;
+    if (rt.quit_reason.empty()) rt.quit_reason = error_sentence(error);
     return ErrorAction::Quit;
   }
 }

@@ -59,6 +59,8 @@ TEST(ErrorHandler, KeysGiveActions) {
     for (int k : c.keys) rig.terminal.push(k);
     EXPECT_EQ(ask_error_action(rig.rt, create_error(c.retry, c.fallback)), c.action);
     EXPECT_EQ(rig.terminal.pending(), 0u);
+    // Quit leaves the sentence for the trace on standard error.
+    EXPECT_EQ(rig.rt.quit_reason, c.action == ErrorAction::Quit ? "Sem permissão para gravar CORES.MEM nesta pasta" : "");
   }
 }
 

@@ -59,27 +59,45 @@ namespace lb {
 namespace {
 
 // Quit in the error alert ends the program with a non-zero status and the
-// terminal given back.
+// terminal given back, and one line on standard error says why, in the
+// locale's language.
 TEST(EndToEnd, QuitFromTheErrorAlertRestoresTheTerminal) {
   if (!testing::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
   if (access(program().c_str(), X_OK) != 0) GTEST_SKIP() << "program not built";
-  testing::ScratchDir dir;
-  ASSERT_EQ(mkdir(dir.file("CORES.MEM").c_str(), 0755), 0);  // the colour file cannot be written
-  std::string cmd = "cd " + dir.path() + " && " + program() +
-                    "; echo EXIT=$?; stty -a | tr ' ' '\\n' | grep -x -e '-\\?icanon' -e '-\\?echo'; exec sleep 30";
-  testing::TmuxSession tmux(cmd);
-  ASSERT_TRUE(tmux.started());
-  ASSERT_TRUE(tmux.wait_for("CORES.MEM", 10)) << "the error alert did not appear";
-  ASSERT_TRUE(tmux.wait_for("Quit", 2));
-  tmux.send_keys({"Q"});
-  ASSERT_TRUE(tmux.wait_for("EXIT=", 10)) << "the program did not end";
-  bool exit_one = false, canon = false;
-  for (const std::string& row : tmux.capture()) {
-    if (row.find("EXIT=1") != std::string::npos) exit_one = true;
-    if (row == "icanon") canon = true;
+  const struct {
+    const char* locale;
+    const char* trace;
+  } cases[] = {
+      {"LANG=pt_BR.UTF-8", "lumbrave: encerrado após erro: CORES.MEM é uma pasta, não um arquivo"},
+      {"LANG=C.UTF-8", "lumbrave: ended after an error: CORES.MEM é uma pasta, não um arquivo"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.locale);
+    testing::ScratchDir dir;
+    ASSERT_EQ(mkdir(dir.file("CORES.MEM").c_str(), 0755), 0);  // the colour file cannot be written
+    std::string cmd = "cd " + dir.path() + " && env -u LC_ALL -u LC_MESSAGES -u LANGUAGE " + c.locale + " " +
+                      program() +
+                      "; echo EXIT=$?; stty -a | tr ' ' '\\n' | grep -x -e '-\\?icanon' -e '-\\?echo'; exec sleep 30";
+    testing::TmuxSession tmux(cmd);
+    ASSERT_TRUE(tmux.started());
+    ASSERT_TRUE(tmux.wait_for("CORES.MEM", 10)) << "the error alert did not appear";
+    ASSERT_TRUE(tmux.wait_for("Quit", 2));
+    tmux.send_keys({"Q"});
+    ASSERT_TRUE(tmux.wait_for("EXIT=", 10)) << "the program did not end";
+    bool exit_one = false, canon = false;
+    int traces = 0;
+    std::string all;
+    for (const std::string& row : tmux.capture()) {
+      all += row + "\n";
+      if (row.find("EXIT=1") != std::string::npos) exit_one = true;
+      if (row == "icanon") canon = true;
+      if (row.find("após erro") != std::string::npos || row.find("after an error") != std::string::npos) ++traces;
+      if (row == c.trace) ++traces;
+    }
+    EXPECT_TRUE(exit_one);
+    EXPECT_TRUE(canon) << "canonical mode not restored";
+    EXPECT_EQ(traces, 2) << "one line, the alert's sentence:\n" << all;
   }
-  EXPECT_TRUE(exit_one);
-  EXPECT_TRUE(canon) << "canonical mode not restored";
 }
 
 }  // namespace
