@@ -52,18 +52,20 @@ void tell_interrupted_write(Runtime& rt, const std::string& file) {
   switch (w.outcome) {
     case table::InterruptedWrite::Outcome::None: return;
     case table::InterruptedWrite::Outcome::Completed:
-      told = text::to_cells("Gravação interrompida concluída em ", text::TextEncoding::Utf8) + file;
+      told = "Gravação interrompida concluída em " + file;
       break;
     case table::InterruptedWrite::Outcome::Mismatch:
-      told = text::to_cells("Gravação pendente não confere: guardada em ", text::TextEncoding::Utf8) + w.kept_as;
+      told = "Gravação pendente não confere: guardada em " + w.kept_as;
       break;
     case table::InterruptedWrite::Outcome::Damaged:
-      told = text::to_cells("Gravação pendente danificada: guardada em ", text::TextEncoding::Utf8) + w.kept_as;
+      told = "Gravação pendente danificada: guardada em " + w.kept_as;
       break;
   }
   const std::string row = rt.console.save_screen(20, 3, 20, 75);
   rt.console.clear(20, 3, 20, 75);
-  rt.console.say(20, 3, told.substr(0, 73));
+  std::u32string shown = text::utf8_chars(told);
+  if (shown.size() > 73) shown.resize(73);
+  rt.console.say(20, 3, shown);
   rt.keyboard.inkey(0);
   rt.console.restore_screen(20, 3, 20, 75, row);
 }

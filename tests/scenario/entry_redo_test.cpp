@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "runtime/core/settings.h"
@@ -21,14 +20,6 @@ namespace {
 using testing::EntryRig;
 using testing::Line;
 namespace k = keys;
-
-// A screen row as text, "ã" and "õ" read as the plain letters a screen of
-// code page 437 cells shows for them.
-std::string plain(std::string s) {
-  for (const auto& [from, to] : {std::pair<std::string, std::string>{"ã", "a"}, {"õ", "o"}})
-    for (size_t at; (at = s.find(from)) != std::string::npos;) s.replace(at, from.size(), to);
-  return s;
-}
 
 std::vector<Line> lines() {
   std::vector<Line> out;
@@ -69,7 +60,7 @@ TEST(PriceEntryRedo, AnInterruptedRewriteIsCompletedAtTheOpenAndToldOnce) {
   ASSERT_EQ(h.after(), h.before()) << "nothing of the write reached the table";
   h.open("A12305");
   h.run();
-  EXPECT_EQ(plain(h.trimmed_row(20, 3, 73)), plain("Gravação interrompida concluída em DA12305.DBF"));
+  EXPECT_EQ(h.trimmed_row(20, 3, 73), "Gravação interrompida concluída em DA12305.DBF");
   EXPECT_FALSE(h.dir().exists("DA12305.DBF.refaz"));
   for (uint32_t r = 1; r <= 4; ++r) EXPECT_EQ(h.field(r, "BDIN"), r % 2 ? "20.00" : "21.00") << r;
 }
@@ -99,7 +90,7 @@ TEST(PriceEntryRedo, RecordsThatCannotBeActedOnAreKeptAsideAndNamed) {
     const std::string record = h.dir().read("DA12305.DBF.refaz");
     h.open("A12305");
     h.run();
-    EXPECT_EQ(plain(h.trimmed_row(20, 3, 73)), plain(c.told)) << c.what;
+    EXPECT_EQ(h.trimmed_row(20, 3, 73), c.told) << c.what;
     EXPECT_EQ(h.dir().read(c.kept_as), record) << c.what;
     EXPECT_FALSE(h.dir().exists("DA12305.DBF.refaz")) << c.what;
     EXPECT_EQ(h.after(), h.before()) << c.what << ": the table is left as it was";
