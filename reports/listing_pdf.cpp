@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "runtime/pdf/embedded_font.h"
 #include "runtime/pdf/sheet_pdf.h"
 #include "runtime/platform/file_writes.h"
 #include "runtime/platform/files.h"
@@ -48,6 +49,10 @@ std::string listing_pdf_name(std::string_view ORC) {
 bool pdf_wanted() {
   const char* v = std::getenv("LUMBRAVE_DOCUMENT");
   return !(v && ::strcasecmp(v, "DOC") == 0);
+}
+
+void prepare_listing_pdf() {
+  if (pdf_wanted()) pdf::prepare_shared_font();
 }
 
 ListingFile::ListingFile(const std::string& path)

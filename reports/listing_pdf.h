@@ -18,6 +18,10 @@ std::string listing_pdf_name(std::string_view ORC);
 // is then relat1.DOC as it is, and no PDF is made.
 bool pdf_wanted();
 
+// Before the listing is written: when its PDF is wanted, the PDF's font is
+// looked for meanwhile on a thread of its own.
+void prepare_listing_pdf();
+
 // The document file, open for reading from before it takes its name, so
 // that the PDF is made from the very bytes handed over as relat1.DOC.
 class ListingFile {

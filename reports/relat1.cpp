@@ -7,6 +7,7 @@
 
 #include "data/money.h"
 #include "reports/cent_sum.h"
+#include "reports/listing_pdf.h"
 #include "reports/print_output.h"
 #include "reports/proposal_fields.h"
 #include "reports/report_dialogue.h"
@@ -475,6 +476,7 @@ void RELAT1(Runtime& rt) {
   const std::string NOMEPROG = "relat1";
   if (ESCOLHEIMP(rt, NOMEPROG)) {
     Listing listing{rt, fields};
+    prepare_listing_pdf();
     try {
       write_listing(listing);
     } catch (...) {

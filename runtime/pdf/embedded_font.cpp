@@ -10,10 +10,14 @@
 
 #include <cmath>
 #include <cstdio>
+#include <future>
+#include <mutex>
+#include <optional>
 #include <cstring>
 #include <map>
 
 #include "runtime/pdf/page_content.h"
+#include "runtime/platform/parallel_scan.h"
 #include "runtime/text/cp437.h"
 
 namespace lb::pdf {
@@ -161,6 +165,12 @@ std::unique_ptr<EmbeddedFont> EmbeddedFont::find(std::string& why) {
             FT_IS_SCALABLE(face) && face->units_per_EM > 0 && FT_Select_Charmap(face, FT_ENCODING_UNICODE) == 0 &&
             FT_Get_Sfnt_Table(face, FT_SFNT_HEAD) != nullptr && FT_Get_Sfnt_Table(face, FT_SFNT_HHEA) != nullptr;
   if (!ok) why = "the monospaced font cannot be read: " + font->path_;
+  // A PDF embeds TrueType outlines as such (FontFile2); a font of CFF outlines is not one of them.
+  FT_ULong outlines = 0;
+  if (ok && (FT_Load_Sfnt_Table(face, FT_MAKE_TAG('g', 'l', 'y', 'f'), 0, nullptr, &outlines) != 0 || outlines == 0)) {
+    ok = false;
+    why = "the monospaced font has no TrueType outlines: " + font->path_;
+  }
   if (ok) {
     const long em = face->units_per_EM;
     const FT_UInt question = FT_Get_Char_Index(face, '?');
@@ -204,6 +214,15 @@ std::unique_ptr<EmbeddedFont> EmbeddedFont::find(std::string& why) {
   if (face) FT_Done_Face(face);
   FT_Done_FreeType(ft);
   if (!ok) return nullptr;
+  Subset cut = subset_of(font->path_, font->index_, font->glyph_);
+  // The whole file stands in for a subset only when it is one font, not a collection.
+  if (cut.program.size() < 12 || (!cut.subset && cut.program.compare(0, 4, "ttcf") == 0)) {
+    why = "the monospaced font cannot be embedded: " + font->path_;
+    return nullptr;
+  }
+  font->program_ = std::move(cut.program);
+  font->program_glyph_ = cut.glyph;
+  font->subset_ = cut.subset;
   return font;
 }
 
@@ -219,8 +238,7 @@ bool EmbeddedFont::write(PdfObjects& out, uint32_t first) const {
   const uint32_t type0 = first, cid_font = first + 1, descriptor = first + 2, file = first + 3, gid_map = first + 4,
                  to_unicode = first + 5, encoding = first + 6;
   const auto ref = [](uint32_t n) { return std::to_string(n) + " 0 R"; };
-  const Subset s = subset_of(path_, index_, glyph_);
-  const std::string name = (s.subset ? subset_tag(s.glyph) + "+" : "") + postscript_name_;
+  const std::string name = (subset_ ? subset_tag(program_glyph_) + "+" : "") + postscript_name_;
   const std::string system_info = "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>";
   bool ok = true;
 
@@ -247,12 +265,12 @@ bool EmbeddedFont::write(PdfObjects& out, uint32_t first) const {
           " /CapHeight " + std::to_string(cap_height_) + " /StemV 80 /FontFile2 " + ref(file) + " >>\n");
   out.end();
 
-  out.stream(file, "/Filter /FlateDecode /Length1 " + std::to_string(s.program.size()), deflated(s.program, ok));
+  out.stream(file, "/Filter /FlateDecode /Length1 " + std::to_string(program_.size()), deflated(program_, ok));
 
   std::string map(512, '\0');
   for (int b = 0; b < 256; ++b) {
-    map[2 * b] = static_cast<char>(s.glyph[b] >> 8);
-    map[2 * b + 1] = static_cast<char>(s.glyph[b] & 0xFF);
+    map[2 * b] = static_cast<char>(program_glyph_[b] >> 8);
+    map[2 * b + 1] = static_cast<char>(program_glyph_[b] & 0xFF);
   }
   out.stream(gid_map, "/Filter /FlateDecode", deflated(map, ok));
 
@@ -289,6 +307,48 @@ bool EmbeddedFont::write(PdfObjects& out, uint32_t first) const {
   out.stream(encoding, "/Type /CMap /CMapName /Lumbrave-CP437 " + system_info + " /Filter /FlateDecode",
              deflated(codes, ok));
   return ok;
+}
+
+namespace {
+
+struct Found {
+  std::shared_ptr<const EmbeddedFont> font;
+  std::string why;
+};
+
+std::mutex g_font_mutex;
+std::shared_ptr<const EmbeddedFont> g_font;
+std::optional<std::future<Found>> g_pending;
+
+Found find_font() {
+  Found f;
+  f.font = EmbeddedFont::find(f.why);
+  return f;
+}
+
+}  // namespace
+
+void prepare_shared_font() {
+  std::lock_guard lock(g_font_mutex);
+  if (g_font || g_pending) return;
+  g_pending = platform::start_job(find_font);
+}
+
+std::shared_ptr<const EmbeddedFont> shared_font(std::string& why) {
+  std::lock_guard lock(g_font_mutex);
+  if (g_pending) {
+    std::future<Found> pending = std::move(*g_pending);
+    g_pending.reset();
+    Found f = pending.get();  // rethrows what the lookup threw (no memory)
+    if (f.font) g_font = std::move(f.font);
+    why = f.why;
+  }
+  if (!g_font) {
+    Found f = find_font();
+    g_font = std::move(f.font);
+    why = f.why;
+  }
+  return g_font;
 }
 
 }  // namespace lb::pdf

@@ -18,8 +18,10 @@ namespace lb::pdf {
 
 class EmbeddedFont {
  public:
-  // The font, or null with the reason in `why` (no monospaced font, a font
-  // file FreeType cannot read, no "?" glyph to stand for a missing one).
+  // The font, its subset cut, or null with the reason in `why` (no
+  // monospaced font, a font file FreeType cannot read or without TrueType
+  // outlines, no "?" glyph to stand for a missing one, a font collection the
+  // subsetter cannot cut a font out of).
   static std::unique_ptr<EmbeddedFont> find(std::string& why);
 
   // Metrics for a font size of 1: the advance of every character (its
@@ -34,8 +36,8 @@ class EmbeddedFont {
   static constexpr uint32_t kObjects = 7;
   bool write(PdfObjects& out, uint32_t first) const;
 
-  // The font program embedded, and whether it is a subset; the whole font
-  // file (for measuring what the subset saves).
+  // For measuring what the subset costs and saves: the subset cut anew
+  // (and whether it is one), and the whole font file.
   std::string program(bool& subset) const;
   std::string whole_program() const;
 
@@ -52,6 +54,18 @@ class EmbeddedFont {
   double ascent_ = 0.8, descent_ = 0.2;
   int bbox_[4] = {0, 0, 0, 0};
   int ascender_ = 800, descender_ = -200, cap_height_ = 700;
+  std::string program_;                    // the font program embedded
+  std::array<uint32_t, 256> program_glyph_{};  // the glyph id in it of each byte
+  bool subset_ = false;
 };
+
+// The font of this process's PDFs: found once and kept, since the first
+// lookup reads fontconfig's configuration and cuts the subset (some
+// milliseconds); null with the reason in `why` when there is none (looked
+// for again the next time).
+std::shared_ptr<const EmbeddedFont> shared_font(std::string& why);
+// Starts that lookup on a thread of its own (here and now when none can be
+// had), so that a PDF made later need not wait for it.
+void prepare_shared_font();
 
 }  // namespace lb::pdf

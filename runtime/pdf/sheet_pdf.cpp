@@ -146,7 +146,7 @@ struct Pages {
 
 Result<PageGrid> page_grid(size_t widest) {
   std::string why;
-  const auto font = EmbeddedFont::find(why);
+  const auto font = shared_font(why);
   if (!font) return pdf_error(ErrorKind::Open, "PDF", "", why.c_str());
   return grid_for(*font, widest);
 }
@@ -164,7 +164,7 @@ Status write_sheet_pdf(int print_fd, int pdf_fd, const DocumentInfo& info, const
   const long pages = static_cast<long>(starts.size());
 
   std::string why;
-  const auto font = EmbeddedFont::find(why);
+  const auto font = shared_font(why);
   if (!font) return pdf_error(ErrorKind::Open, operation, file, why.c_str());
   const PageGrid g = grid_for(*font, measure.widest());
   const PageText text({g.size, g.left, kA4Height - g.first_baseline, g.pitch});
