@@ -5,6 +5,7 @@
 
 #include "reports/listing_pdf.h"
 #include "reports/report_dialogue.h"
+#include "runtime/platform/document_opener.h"
 #include "runtime/platform/files.h"
 #include "ui/aviso.h"
 
@@ -21,6 +22,20 @@ bool erase_all(const std::string& name) {
     if (!platform::erase_file_in_background(*found)) return false;
   }
   return !platform::find_entry(name);
+}
+
+// What row 20 says when the listing was not opened.
+std::string hand_off_notice(const platform::OpenResult& result, const std::string& handed, const std::string& doc) {
+  if (result.outcome == platform::OpenOutcome::NoDisplay)
+    return "Listagem em " + handed + " (sem ambiente gráfico para abri-la)";
+  if (!result.command.empty()) {
+    const std::string name = platform::base_name(result.command);
+    if (result.outcome == platform::OpenOutcome::NoOpener)
+      return "Programa " + name + " não encontrado; a listagem está em " + handed;
+    return name + " não abriu a listagem; ela está em " + handed;
+  }
+  return handed == doc ? "Nenhum aplicativo abriu o documento; a listagem está em " + doc
+                       : "Nenhum aplicativo abriu o PDF; a listagem está em " + handed;
 }
 
 }  // namespace
@@ -81,10 +96,7 @@ void CRIAWORD(Runtime& rt, const std::string& NOMEPROG, std::string_view ORC) {
   }
   const platform::OpenResult result = rt.with_terminal_suspended([&] { return rt.open_document(handed); });
   if (!no_pdf.empty()) report_notice(rt, no_pdf);
-  if (result.outcome != platform::OpenOutcome::Opened) {
-    report_notice(rt, handed == DESTINOV ? "Nenhum aplicativo abriu o documento; a listagem está em " + DESTINOV
-                                         : "Nenhum aplicativo abriu o PDF; a listagem está em " + handed);
-  }
+  if (result.outcome != platform::OpenOutcome::Opened) report_notice(rt, hand_off_notice(result, handed, DESTINOV));
 }
 
 void discard_print_file(Runtime& rt, const std::string& NOMEPROG) {

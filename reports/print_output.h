@@ -28,7 +28,9 @@ bool ESCOLHEIMP(Runtime& rt, const std::string& NOMEPROG);
 // (after the error alert; it is removed and the old document stays), a
 // document that could not be replaced (the listing stays in NOMEPROG.TXT
 // and the old document is not opened), a PDF that could not be written
-// (NOMEPROG.DOC is handed over instead), or no application that opened it.
+// (NOMEPROG.DOC is handed over instead), no application that opened it, no
+// desktop to open it on ("Listagem em LISTAGEM_B20412.PDF (sem ambiente
+// gráfico para abri-la)"), or a LUMBRAVE_OPENER program not found or failed.
 // A stop signal while the PDF is written throws keys::Stopped, with no PDF
 // left and nothing handed over.
 void CRIAWORD(Runtime& rt, const std::string& NOMEPROG, std::string_view ORC);

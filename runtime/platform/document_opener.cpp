@@ -46,6 +46,43 @@ std::vector<std::string> opener_command(const std::string& document, const std::
   return {};
 }
 
+std::vector<std::string> opener_words(const std::string& value) {
+  std::vector<std::string> words;
+  size_t i = 0;
+  while (i < value.size()) {
+    while (i < value.size() && (value[i] == ' ' || value[i] == '\t')) ++i;
+    const size_t start = i;
+    while (i < value.size() && value[i] != ' ' && value[i] != '\t') ++i;
+    if (i > start) words.push_back(value.substr(start, i - start));
+  }
+  return words;
+}
+
+OpenPlan plan_opening(const std::string& document, const char* opener, const char* display, const char* wayland,
+                      const std::string& path_list) {
+  OpenPlan plan;
+  if (std::vector<std::string> words = opener_words(opener ? opener : ""); !words.empty()) {
+    plan.command = words[0];
+    const std::string program =
+        words[0].find('/') != std::string::npos ? words[0] : find_program(words[0], path_list);
+    struct stat st {};
+    if (program.empty() || ::stat(program.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        ::access(program.c_str(), X_OK) != 0)
+      return plan;  // NoOpener
+    words[0] = program;
+    words.push_back(document);
+    plan.argv = std::move(words);
+    return plan;
+  }
+  const bool desktop = (display && *display) || (wayland && *wayland);
+  if (!desktop) {
+    plan.refused = OpenOutcome::NoDisplay;
+    return plan;
+  }
+  plan.argv = opener_command(document, path_list);
+  return plan;
+}
+
 namespace {
 
 // The program's environment with PATH set to `path`.
@@ -131,7 +168,19 @@ OpenResult run_and_wait(const std::vector<std::string>& argv, const std::string&
 OpenResult open_with_desktop(const std::string& document) {
   const char* env_path = std::getenv("PATH");
   const std::string path = env_path ? env_path : "/usr/local/bin:/usr/bin:/bin";
-  return run_and_wait(opener_command(document, path), path);
+  const OpenPlan plan =
+      plan_opening(document, std::getenv(kOpenerVariable), std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"), path);
+  OpenResult result;
+  if (plan.argv.empty()) {
+    result.outcome = plan.refused;
+    result.detail = plan.refused == OpenOutcome::NoDisplay ? "no desktop to open documents on"
+                                                           : plan.command.empty() ? "no program to open documents"
+                                                                                  : plan.command + ": not found";
+  } else {
+    result = run_and_wait(plan.argv, path);
+  }
+  result.command = plan.command;
+  return result;
 }
 
 }  // namespace lb::platform

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "tests/support/scratch_dir.h"
 
@@ -40,6 +41,10 @@ class DocumentOpener : public ::testing::Test {
     sigaction(SIGQUIT, &old_quit_, nullptr);
   }
   testing::ScratchDir dir_;
+  // On a desktop, with no command of the user's.
+  testing::EnvVar display_{"DISPLAY", ":0"};
+  testing::EnvVar wayland_{"WAYLAND_DISPLAY", nullptr};
+  testing::EnvVar opener_{kOpenerVariable, nullptr};
   struct sigaction old_int_ {};
   struct sigaction old_quit_ {};
 };
@@ -84,6 +89,92 @@ TEST_F(DocumentOpener, CtrlCAndCtrlBackslashBelongToTheOpenerWhileItRuns) {
     sigaction(SIGQUIT, nullptr, &now);
     EXPECT_EQ(now.sa_handler, on_signal);
   }
+}
+
+// What runs, by the environment: LUMBRAVE_OPENER's words as they stand
+// (nothing of a shell) and the document as one more argument, on any
+// machine; the desktop's opener only where there is a desktop.
+TEST(OpenerChoice, ByTheEnvironment) {
+  testing::ScratchDir dir;
+  ASSERT_EQ(::mkdir(dir.file("bin").c_str(), 0755), 0);
+  for (const char* name : {"xdg-open", "lp"}) {
+    dir.write(std::string("bin/") + name, "#!/bin/sh\n");
+    ASSERT_EQ(::chmod(dir.file(std::string("bin/") + name).c_str(), 0755), 0);
+  }
+  dir.write("bin/notexec", "#!/bin/sh\n");
+  const std::string bin = dir.file("bin"), path = ".:" + bin;
+  const std::string doc = "LISTAGEM_B20412.PDF";
+  const std::string by_path = bin + "/lp -o x", lp_path = bin + "/lp";
+  using V = std::vector<std::string>;
+  struct Case {
+    const char* what;
+    const char *opener, *display, *wayland;
+    V argv;
+    OpenOutcome refused;
+    const char* command;
+  } const cases[] = {
+      {"a desktop (X)", nullptr, ":0", nullptr, {bin + "/xdg-open", doc}, OpenOutcome::NoOpener, ""},
+      {"a desktop (Wayland)", nullptr, nullptr, "wayland-0", {bin + "/xdg-open", doc}, OpenOutcome::NoOpener, ""},
+      {"no desktop", nullptr, nullptr, nullptr, {}, OpenOutcome::NoDisplay, ""},
+      {"empty display values", nullptr, "", "", {}, OpenOutcome::NoDisplay, ""},
+      {"blanks only: as unset", "  \t ", nullptr, nullptr, {}, OpenOutcome::NoDisplay, ""},
+      {"a command on no desktop", "lp", nullptr, nullptr, {bin + "/lp", doc}, OpenOutcome::NoOpener, "lp"},
+      {"its words", "  lp -d  escritorio\t-n 2 ", ":0", nullptr, {bin + "/lp", "-d", "escritorio", "-n", "2", doc},
+       OpenOutcome::NoOpener, "lp"},
+      {"shell syntax is words like any other", "lp;rm -rf $HOME `id` 'a b'", nullptr, nullptr, {},
+       OpenOutcome::NoOpener, "lp;rm"},
+      {"quotes are not taken away", "lp 'a b'", nullptr, nullptr, {bin + "/lp", "'a", "b'", doc},
+       OpenOutcome::NoOpener, "lp"},
+      {"a path", by_path.c_str(), nullptr, nullptr, {bin + "/lp", "-o", "x", doc}, OpenOutcome::NoOpener,
+       lp_path.c_str()},
+      {"not found", "nosuch", ":0", nullptr, {}, OpenOutcome::NoOpener, "nosuch"},
+      {"not executable", "notexec", ":0", nullptr, {}, OpenOutcome::NoOpener, "notexec"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const OpenPlan plan = plan_opening(doc, c.opener, c.display, c.wayland, path);
+    EXPECT_EQ(plan.argv, c.argv);
+    if (c.argv.empty()) {
+      EXPECT_EQ(plan.refused, c.refused);
+    }
+    EXPECT_EQ(plan.command, c.command);
+  }
+  // A document name of any bytes is one argument, unchanged.
+  const std::string odd = "a b;$(id)'\".PDF";
+  EXPECT_EQ(plan_opening(odd, "lp", nullptr, nullptr, path).argv, (V{bin + "/lp", odd}));
+}
+
+// LUMBRAVE_OPENER run for real: its exit status decides, a program not found
+// is said to be, and the desktop's opener is not run without a desktop.
+TEST(OpenerChoice, RunsAndItsStatusDecides) {
+  testing::ScratchDir dir;
+  ASSERT_EQ(::mkdir(dir.file("bin").c_str(), 0755), 0);
+  dir.write("bin/lp", "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + dir.file("args") + "'\nexit $1\n");
+  dir.write("bin/xdg-open", "#!/bin/sh\ntouch '" + dir.file("desktop") + "'\n");
+  for (const char* name : {"bin/lp", "bin/xdg-open"}) ASSERT_EQ(::chmod(dir.file(name).c_str(), 0755), 0);
+  testing::EnvVar path("PATH", (dir.file("bin") + ":/usr/bin:/bin").c_str());
+  testing::EnvVar display("DISPLAY", nullptr);
+  testing::EnvVar wayland("WAYLAND_DISPLAY", nullptr);
+  struct Case {
+    const char* opener;
+    OpenOutcome outcome;
+    const char* args;
+  } const cases[] = {
+      {"lp 0", OpenOutcome::Opened, "0\ndoc.pdf\n"},
+      {"lp 3", OpenOutcome::Failed, "3\ndoc.pdf\n"},
+      {"nosuch 0", OpenOutcome::NoOpener, ""},
+      {nullptr, OpenOutcome::NoDisplay, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.opener ? c.opener : "unset");
+    ::unlink(dir.file("args").c_str());
+    testing::EnvVar opener(kOpenerVariable, c.opener);
+    const OpenResult r = open_with_desktop("doc.pdf");
+    EXPECT_EQ(r.outcome, c.outcome) << r.detail;
+    EXPECT_EQ(dir.exists("args") ? dir.read("args") : "", c.args);
+    EXPECT_EQ(r.command, c.opener ? std::string(c.opener).substr(0, std::string(c.opener).find(' ')) : "");
+  }
+  EXPECT_FALSE(dir.exists("desktop")) << "the desktop's opener ran without a desktop";
 }
 
 }  // namespace

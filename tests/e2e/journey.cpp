@@ -128,9 +128,11 @@ bool can_run_journeys() {
 Journey::Journey(const TerminalKind& kind, const std::string& folder, const std::string& args,
                  const std::string& fake_bin, const std::string& launcher)
     : kind_(kind),
-      tmux_("cd " + shell_quote(folder) + " && " + launcher + "env " + (kind.no_color ? "NO_COLOR=1" : "-u NO_COLOR") +
+      // A fake opener runs as on a desktop; without one no desktop opener is run.
+      tmux_("cd " + shell_quote(folder) + " && " + launcher + "env -u WAYLAND_DISPLAY -u LUMBRAVE_OPENER " +
+                (fake_bin.empty() ? "-u DISPLAY " : "") + (kind.no_color ? "NO_COLOR=1" : "-u NO_COLOR") +
                 " LANG=C.UTF-8 LUMBRAVE_DATA_DIR= TERM=" + kind.term +
-                (fake_bin.empty() ? "" : " PATH=" + shell_quote(fake_bin) + ":\"$PATH\"") + " " +
+                (fake_bin.empty() ? "" : " DISPLAY=:0 PATH=" + shell_quote(fake_bin) + ":\"$PATH\"") + " " +
                 shell_quote(built_program()) + (args.empty() ? "" : " " + args) +
                 "; echo EXIT=$?; stty -a | tr ' ' '\\n' | grep -x -e '-\\?icanon' -e '-\\?echo'; exec sleep 60",
             kind.width, kind.height) {

@@ -76,8 +76,9 @@ TEST(EndToEnd, ListingOfTheDemoProposalReachesTheDocumentOpener) {
             "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$PWD/opener-args\"\ncp \"$1\" \"$PWD/received.doc\"\n");
   ASSERT_EQ(::chmod(dir.file("bin/xdg-open").c_str(), 0755), 0);
 
-  testing::TmuxSession tmux("cd " + dir.path() + " && LUMBRAVE_DOCUMENT=DOC PATH=" + dir.file("bin") + ":$PATH " +
-                            built("lumbrave") + "; echo EXIT=$?; exec sleep 30");
+  testing::TmuxSession tmux("cd " + dir.path() + " && env -u WAYLAND_DISPLAY -u LUMBRAVE_OPENER DISPLAY=:0 " +
+                            "LUMBRAVE_DOCUMENT=DOC PATH=" + dir.file("bin") + ":$PATH " + built("lumbrave") +
+                            "; echo EXIT=$?; exec sleep 30");
   ASSERT_TRUE(tmux.started());
   ASSERT_TRUE(tmux.wait_for("MENSAGEM:", 10));
   tmux.send_keys({"R"});
@@ -112,6 +113,73 @@ TEST(EndToEnd, ListingOfTheDemoProposalReachesTheDocumentOpener) {
   ASSERT_TRUE(tmux.wait_for("Abandona o sistema?", 5));
   tmux.send_keys({"S"});
   EXPECT_TRUE(tmux.wait_for("EXIT=0", 10));
+}
+
+// Where the listing goes after it is written, by what the machine has: no
+// desktop (the desktop's opener is not run, row 20 says where the listing
+// is), or the command LUMBRAVE_OPENER names, run with its words as they
+// stand and the document as one more argument, its exit status deciding.
+TEST(EndToEnd, HandOffFitsTheMachine) {
+  if (!testing::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+  if (access(built("lumbrave").c_str(), X_OK) != 0 || access(built("mkproposal").c_str(), X_OK) != 0)
+    GTEST_SKIP() << "program not built";
+  const struct {
+    const char* what;
+    const char* env;     // besides an xdg-open and an lp that note their arguments
+    const char* note;    // on row 20, or nullptr for none
+    const char* ran;     // which of the two ran, with its arguments; "" for neither
+  } cases[] = {
+      {"no desktop", "-u DISPLAY", "Listagem em relat1.DOC (sem ambiente gráfico para abri-la)", ""},
+      {"LUMBRAVE_OPENER that succeeds, without a desktop",
+       "-u DISPLAY LUMBRAVE_OPENER='lp -n 1 ; touch pwned $(touch pwned)'", nullptr,
+       "lp\n-n\n1\n;\ntouch\npwned\n$(touch\npwned)\nrelat1.DOC\n"},
+      {"LUMBRAVE_OPENER that fails, with a desktop", "DISPLAY=:0 LUMBRAVE_OPENER='lp -d none' LP_STATUS=1",
+       "lp não abriu a listagem; ela está em relat1.DOC", "lp\n-d\nnone\nrelat1.DOC\n"},
+      {"LUMBRAVE_OPENER not found", "DISPLAY=:0 LUMBRAVE_OPENER=nosuch",
+       "Programa nosuch não encontrado; a listagem está em relat1.DOC", ""},
+      {"a desktop", "DISPLAY=:0", nullptr, "xdg-open\nrelat1.DOC\n"},
+  };
+  testing::ScratchDir source;
+  ASSERT_EQ(std::system((built("mkproposal") + " " + source.file("DA12305.DBF") + " " + LUMBRAVE_SOURCE_DIR +
+                         "/scripts/demo-data/da12305.csv --extra DESCRICAO:C:45 >/dev/null")
+                            .c_str()),
+            0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::ScratchDir dir;
+    dir.write("DA12305.DBF", source.read("DA12305.DBF"));
+    ASSERT_EQ(::mkdir(dir.file("bin").c_str(), 0755), 0);
+    for (const char* name : {"xdg-open", "lp"}) {
+      dir.write(std::string("bin/") + name, std::string("#!/bin/sh\nprintf '%s\\n' ") + name +
+                                                " \"$@\" > \"$PWD/ran\"\nexit ${LP_STATUS:-0}\n");
+      ASSERT_EQ(::chmod(dir.file(std::string("bin/") + name).c_str(), 0755), 0);
+    }
+    testing::TmuxSession tmux("cd " + dir.path() + " && env -u WAYLAND_DISPLAY -u LUMBRAVE_OPENER -u LP_STATUS " +
+                              c.env + " LUMBRAVE_DOCUMENT=DOC LANG=C.UTF-8 PATH=" + dir.file("bin") + ":$PATH " +
+                              built("lumbrave") + "; echo EXIT=$?; exec sleep 30");
+    ASSERT_TRUE(tmux.started());
+    ASSERT_TRUE(tmux.wait_for("MENSAGEM:", 10));
+    tmux.send_keys({"R"});
+    ASSERT_TRUE(tmux.wait_for("QUAL O ORCAMENTO?", 5));
+    tmux.send_keys({"A", "1", "2", "3", "0", "5"});
+    ASSERT_TRUE(tmux.wait_for("Imprime <S> p/continuar...", 5));
+    tmux.send_keys({"s"});
+    if (c.note) {
+      EXPECT_TRUE(tmux.wait_for(c.note, 10)) << [&] {
+        std::string all;
+        for (const std::string& r : tmux.capture()) all += r + "\n";
+        return all;
+      }();
+      tmux.send_keys({"Enter"});
+    }
+    ASSERT_TRUE(tmux.wait_for("EMITE RELATORIO", 10)) << "the main menu did not come back";
+    EXPECT_EQ(dir.exists("ran") ? dir.read("ran") : "", c.ran);
+    EXPECT_FALSE(dir.exists("pwned")) << "the opener's words ran through a shell";
+    tmux.send_keys({"Escape"});
+    ASSERT_TRUE(tmux.wait_for("Abandona o sistema?", 5));
+    tmux.send_keys({"S"});
+    EXPECT_TRUE(tmux.wait_for("EXIT=0", 10));
+  }
 }
 
 }  // namespace

@@ -42,13 +42,14 @@ struct ListingRun {
   std::vector<std::string> listings;  // relat1.DOC at each opening
   std::vector<std::string> names;
   platform::OpenOutcome outcome = platform::OpenOutcome::Opened;
+  std::string command;  // as LUMBRAVE_OPENER's program
 
   ListingRun() {
     h.rt().open_document = [this](const std::string& name) {
       names.push_back(name);
       opened.push_back(h.dir().read(name));
       listings.push_back(h.dir().read("relat1.DOC"));
-      return platform::OpenResult{outcome, "test opener"};
+      return platform::OpenResult{outcome, "test opener", command};
     };
   }
   // Menu option R, the proposal number, S at the confirmation; `extra` keys after.
@@ -430,15 +431,33 @@ TEST(ListingReport, LowerCaseSCountsAsS) {
 // What keeps the new listing from being opened is told on row 20; a stale
 // document is never opened.
 TEST(ListingHandOff, FailuresAreToldAndTheStaleDocumentIsNotOpened) {
-  {
-    SCOPED_TRACE("no application opened it");
+  const struct {
+    const char* what;
+    platform::OpenOutcome outcome;
+    const char* command;
+    const char* told;
+  } not_opened[] = {
+      {"no application opened it", platform::OpenOutcome::NoOpener, "",
+       "Nenhum aplicativo abriu o PDF; a listagem está em LISTAGEM_A12345.PDF"},
+      {"the desktop's opener failed", platform::OpenOutcome::Failed, "",
+       "Nenhum aplicativo abriu o PDF; a listagem está em LISTAGEM_A12345.PDF"},
+      {"no desktop", platform::OpenOutcome::NoDisplay, "",
+       "Listagem em LISTAGEM_A12345.PDF (sem ambiente gráfico para abri-la)"},
+      {"LUMBRAVE_OPENER's program failed", platform::OpenOutcome::Failed, "/usr/bin/lp",
+       "lp não abriu a listagem; ela está em LISTAGEM_A12345.PDF"},
+      {"LUMBRAVE_OPENER's program not found", platform::OpenOutcome::NoOpener, "lpr",
+       "Programa lpr não encontrado; a listagem está em LISTAGEM_A12345.PDF"},
+  };
+  for (const auto& c : not_opened) {
+    SCOPED_TRACE(c.what);
     ListingRun run;
-    run.outcome = platform::OpenOutcome::NoOpener;
+    run.outcome = c.outcome;
+    run.command = c.command;
     testing::write_proposal(run.h.dir().file(kFile), budget_lines("A12345", "01", 3));
     run.list();
     run.run();
     EXPECT_EQ(run.opened.size(), 1u);
-    EXPECT_EQ(run.h.text_at(20, 3, 69), "Nenhum aplicativo abriu o PDF; a listagem está em LISTAGEM_A12345.PDF");
+    EXPECT_EQ(run.h.text_at(20, 3, 73), testing::pad(c.told, 73));
   }
   {
     SCOPED_TRACE("the old document cannot be replaced");
