@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "data/original_copy.h"
 #include "data/proposal.h"
 #include "entry/bdi_groups.h"
 #include "entry/composition_prompt.h"
@@ -140,6 +141,9 @@ void ANEXOD(Runtime& rt) {
       valid = ask_equivalent(rt, LINT, k, groups[k], bdin);
     }
     if (!valid) continue;
+
+    // The agency's file is copied before the program first writes to it.
+    (void)data::keep_original(rt, ARQUIVO);
 
     // The indexes are built while BDIN is rewritten: their keys hold no
     // rate. Retry goes on with the rewrite where it stopped: the records

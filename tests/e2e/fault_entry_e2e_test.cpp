@@ -117,7 +117,8 @@ TEST_P(EntrySignalTest, EveryRecordOldOrNewAndTheTableSound) {
     EXPECT_EQ(j.wait_exit(20), 128 + c.signal) << j.dump();
     EXPECT_TRUE(j.terminal_restored()) << j.dump();
     for (const std::string& name : interop::folder_names(dir.path()))
-      EXPECT_TRUE(name == "DP00015.DBF" || name == "CORES.MEM" || name == "compi.ntx" || name == "indice.ntx")
+      EXPECT_TRUE(name == "DP00015.DBF" || name == "DP00015.ORIGINAL.DBF" || name == "CORES.MEM" ||
+                  name == "compi.ntx" || name == "indice.ntx")
           << "left behind: " << name;
   }
 
