@@ -3,8 +3,8 @@
 // folder, one composition on 50 lines): the panel's count of a
 // composition's lines, a highlight move with the panel drawn (the pick list's whole key, on the headless terminal), F2's
 // find in the list, F3's undo of a price on 50 lines with its durable
-// point, and the count of lines without a price that the listing and the
-// preview make. Whole steps in the real program: bench/steps/itempanel.steps.
+// point, the count of lines without a price that the listing and the
+// preview make, and the copy of the agency's original beside its floor. Whole steps in the real program: bench/steps/itempanel.steps.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <string>
 
+#include "data/original_copy.h"
 #include "data/price_gaps.h"
 #include "data/proposal.h"
 #include "entry/item_list.h"
@@ -134,6 +135,33 @@ void BM_UndoFiftyLines(benchmark::State& state) {
   state.counters["lines"] = static_cast<double>(lines.size());
 }
 
+// The copy of the original (temporary name, write, sync, rename, folder
+// sync), and beside it the floor: the same bytes copied by cp, and by cp
+// followed by a sync of the copy.
+void BM_OriginalCopy(benchmark::State& state) {
+  Entry e;
+  if (!e.open(state, false)) return;
+  const std::string from = e.rt.tables.area().table().path();
+  for (auto _ : state) {
+    if (!lb::data::copy_file_safely(from, "COPY.ORIGINAL.DBF").ok()) state.SkipWithError("copy failed");
+    state.PauseTiming();
+    ::unlink("COPY.ORIGINAL.DBF");
+    state.ResumeTiming();
+  }
+}
+
+void BM_PlainCopyFloor(benchmark::State& state) {
+  Entry e;
+  if (!e.open(state, false)) return;
+  const std::string cmd = state.range(0) == 0 ? "cp DA12305.DBF PLAIN.DBF" : "cp DA12305.DBF PLAIN.DBF && sync PLAIN.DBF";
+  for (auto _ : state) {
+    if (std::system(cmd.c_str()) != 0) state.SkipWithError("cp failed");
+    state.PauseTiming();
+    ::unlink("PLAIN.DBF");
+    state.ResumeTiming();
+  }
+}
+
 void BM_PriceGaps(benchmark::State& state) {
   Entry e;
   if (!e.open(state, false)) return;
@@ -150,3 +178,5 @@ BENCHMARK(BM_HighlightMoveWithPanel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindInList)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_UndoFiftyLines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PriceGaps)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OriginalCopy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainCopyFloor)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
