@@ -19,6 +19,16 @@ HELP_STEPS = [
     ("help_open", "F1 on the main menu to the help panel, AJUDA.TXT of {size}", 1.0),
     ("help_close", "Esc in the help panel to the menu back", None),
 ]
+# The item list with its description panel, at the largest size only.
+PANEL_STEPS = [
+    ("itempanel_first_rewrite_with_copy", "Enter on the last equivalence to the composition prompt, the first time (the agency's original copied while the indexes are built, then the rewrite)", 0.15),
+    ("itempanel_move_1", "Down in the item list to the panel showing the next line", 0.01),
+    ("itempanel_move_2", "the same, the second line", 0.01),
+    ("itempanel_move_3", "the same, the third line", 0.01),
+    ("itempanel_find", "F2, a code typed, Enter to the panel showing the first line of its composition", 0.05),
+    ("itempanel_price_50_lines", "S at \"DADOS OK(S/N)?\" to \"F3 desfaz\" on row 20 (the price written to 50 lines)", 0.01),
+    ("itempanel_undo_50_lines", "F3 to \"de volta em 50 linhas\" (the 50 lines' prices back, made durable)", 0.02),
+]
 SCENARIO_OF = {"menu": "start, one menu move, leave", "entry": "price entry (rewrite, indexes, one propagation)",
                "listing": "listing of every line and its PDF", "listingdoc": "listing of every line, no PDF",
                "preview": "preview", "help": "help viewer"}
@@ -341,6 +351,15 @@ def main():
         goal_text = f"< {goal * 1000:g} ms" if goal else ""
         w(f"| {what.format(size=f'{help_bytes / 1e6:.0f} MB')} | {seconds_text(help_times.get(name, []))} | {goal_text} |")
     w("")
+    panel = step_times(results, "itempanel", max(sizes))
+    if panel:
+        w(f"The item list of a proposal with a description field ({human(max(sizes))} lines, every line described; "
+          "`bench/steps/itempanel.steps` with the texts `bench/entry/item_panel_steps.py` fills in):\n")
+        w("| Step | Time | Goal |")
+        w("|---|---|---|")
+        for name, what, goal in PANEL_STEPS:
+            w(f"| {what} | {seconds_text(panel.get(name, []))} | < {goal * 1000:g} ms |")
+        w("")
 
     write_floors(w, results, sizes)
     write_pdf_side_by_side(w, results, sizes)

@@ -142,15 +142,15 @@ void ANEXOD(Runtime& rt) {
     }
     if (!valid) continue;
 
-    // The agency's file is copied before the program first writes to it.
-    (void)data::keep_original(rt, ARQUIVO);
-
     // The indexes are built while BDIN is rewritten: their keys hold no
     // rate. Retry goes on with the rewrite where it stopped: the records
     // already rewritten hold their bytes, and the batch that could not be
     // written is written first. Default starts a new cycle.
     Status rewritten;
+    // The agency's file is copied before the program first writes to it,
+    // while the indexes are being built.
     const Status indexed = data::build_entry_indexes(rt, [&] {
+      (void)data::keep_original(rt, ARQUIVO);
       rewritten = rt.attempt([&] { return rewrite_bdin(area, fields.BDI, fields.BDIN, groups); });
       return rewritten;
     });

@@ -223,7 +223,7 @@ void undo_last_price(Runtime& rt, PriceWrite& last, std::u32string& note) {
         const std::string& before = last.before[done];
         if (!rt.attempt([&] { return area.replace_encoded(valor, before); }).ok()) break;
       }
-      (void)data::commit_table(rt);
+      const size_t undone = done;
       if (done == last.recnos.size()) {
         note = screen_text("Preço anterior de volta em " + std::to_string(done) + (done == 1 ? " linha" : " linhas"));
         last = PriceWrite{};
@@ -235,6 +235,12 @@ void undo_last_price(Runtime& rt, PriceWrite& last, std::u32string& note) {
         note = screen_text("Desfeito em " + std::to_string(done) + " linha(s); F3 tenta as " +
                            std::to_string(last.recnos.size()) + " restantes");
       }
+      // The durable point once the note is on the terminal, as after a
+      // confirmed price: the screen does not wait for the disk.
+      show_note(rt, note);
+      rt.console.refresh();
+      if (undone > 0) (void)data::commit_table(rt);
+      return;
     }
   }
   show_note(rt, note);
