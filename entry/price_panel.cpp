@@ -212,38 +212,34 @@ void undo_last_price(Runtime& rt, PriceWrite& last, std::u32string& note) {
   const int valor = area.field_pos("VALOR") - 1;
   if (last.recnos.empty() || valor < 0) {
     note = screen_text("Nada a desfazer");
-  } else {
-    area.go_to(last.picked);
-    if (!data::BLOQUEIA(rt, 5)) {
-      note = screen_text("Registro Indisponível: nada desfeito");
-    } else {
-      size_t done = 0;
-      for (; done < last.recnos.size(); ++done) {
-        area.go_to(last.recnos[done]);
-        const std::string& before = last.before[done];
-        if (!rt.attempt([&] { return area.replace_encoded(valor, before); }).ok()) break;
-      }
-      const size_t undone = done;
-      if (done == last.recnos.size()) {
-        note = screen_text("Preço anterior de volta em " + std::to_string(done) + (done == 1 ? " linha" : " linhas"));
-        last = PriceWrite{};
-      } else {
-        // Default at the alert: the lines not reached keep the new price,
-        // and F3 may try them again.
-        last.recnos.erase(last.recnos.begin(), last.recnos.begin() + static_cast<std::ptrdiff_t>(done));
-        last.before.erase(last.before.begin(), last.before.begin() + static_cast<std::ptrdiff_t>(done));
-        note = screen_text("Desfeito em " + std::to_string(done) + " linha(s); F3 tenta as " +
-                           std::to_string(last.recnos.size()) + " restantes");
-      }
-      // The durable point once the note is on the terminal, as after a
-      // confirmed price: the screen does not wait for the disk.
-      show_note(rt, note);
-      rt.console.refresh();
-      if (undone > 0) (void)data::commit_table(rt);
-      return;
-    }
+    show_note(rt, note);
+    return;
   }
+  area.go_to(last.picked);
+  if (!data::BLOQUEIA(rt, 5)) {
+    note = screen_text("Registro Indisponível: nada desfeito");
+    show_note(rt, note);
+    return;
+  }
+  std::vector<table::RecordValue> restore;
+  restore.reserve(last.recnos.size());
+  for (size_t i = 0; i < last.recnos.size(); ++i) restore.push_back({last.recnos[i], last.before[i]});
+  // One bulk write with its redo record, as the price's own: a kill or a
+  // power cut leaves every line with the new price or the old one, and the
+  // next open finishes it. Retry at the alert writes again whole; Default
+  // keeps the undo for another F3.
+  if (rt.attempt([&] { return restore_prices(area, valor, restore); }).ok()) {
+    const size_t n = last.recnos.size();
+    note = screen_text("Preço anterior de volta em " + std::to_string(n) + (n == 1 ? " linha" : " linhas"));
+    last = PriceWrite{};
+  } else {
+    note = screen_text("Preço anterior não gravado; F3 tenta de novo");
+  }
+  // The durable point once the note is on the terminal, as after a
+  // confirmed price: the screen does not wait for the disk.
   show_note(rt, note);
+  rt.console.refresh();
+  (void)data::commit_table(rt);
 }
 
 }  // namespace

@@ -4,9 +4,12 @@
 // confirmed price, and a negative price refused.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
 #include <string>
 #include <vector>
 
+#include "runtime/platform/file_writes.h"
 #include "runtime/text/code_pages.h"
 #include "runtime/text/cp437.h"
 #include "tests/scenario/entry_rig.h"
@@ -261,6 +264,69 @@ TEST(ItemListUndo, LockedLineWritesNothing) {
   EXPECT_EQ(attempts, 11) << "ten attempts in five seconds";
   EXPECT_EQ(note(h), shown("Registro Indisponível: nada desfeito"));
   EXPECT_EQ(h.changes(), (Changes{{1, "VALOR"}, {2, "VALOR"}}));
+}
+
+// F3 when the disk fills or a stop comes: every line keeps the new price or
+// gets the old one back, never a torn field; the next open of the proposal
+// finishes an undo the redo record announced.
+TEST(ItemListUndo, FullDiskAndStopLeaveEveryLineOldOrNew) {
+  const std::vector<Line> lines = {item("A12305", "01.001.0001-1", "7.50"), item("B00001", "01.001.0001-1", "3.00"),
+                                   item("C00001", "01.001.0001-1", "0.00")};
+  const std::vector<std::string> old_prices = {"7.50", "3.00", "0.00"};
+  struct Case {
+    const char* what;
+    int skip;                      // writes that succeed before the disk is full (-1: a stop instead)
+    std::vector<ErrorAction> answers;  // at each alert
+    bool ends;
+    const char* note;
+  };
+  const Case cases[] = {
+      // The alert of a bulk write offers Retry and Quit, as the price's own.
+      {"full at the redo record, Retry", 0, {ErrorAction::Retry}, false, "Preço anterior de volta em 3 linhas"},
+      {"full at the redo record, Quit", 0, {ErrorAction::Quit}, true, nullptr},
+      {"full after the redo record, Quit", 1, {ErrorAction::Quit}, true, nullptr},
+      {"full later, Quit", 2, {ErrorAction::Quit}, true, nullptr},
+      {"a stop during F3", -1, {}, true, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EntryRig h;
+    h.proposal("DA12305.DBF", lines);
+    size_t alerts = 0;
+    h.rt().error_handler = [&](const Error&) {
+      return alerts < c.answers.size() ? c.answers[alerts++] : ErrorAction::Quit;
+    };
+    constexpr int kFault = -100;
+    h.rt().keyboard.set_hot_key(kFault, [&](const keys::HotKeyContext&) {
+      if (c.skip < 0) {
+        h.terminal().request_stop(SIGTERM);
+      } else {
+        platform::inject_file_fault(platform::FileFault::Write, ENOSPC, 1, c.skip, 3, platform::FaultThread::This);
+      }
+    });
+    to_list(h);
+    price(h, "9");
+    h.key(kFault);
+    h.key(k::kF3);
+    EXPECT_EQ(h.run_main(), c.ends);
+    platform::clear_file_faults();
+    if (c.note) {
+      EXPECT_EQ(note(h), shown(c.note));
+    }
+    (void)h.rt().tables.close_all();
+    for (uint32_t r = 1; r <= 3; ++r) {
+      const std::string v = h.field(r, "VALOR");
+      EXPECT_TRUE(v == "9.00" || v == old_prices[r - 1]) << "line " << r << " holds " << v;
+    }
+    // The next open does what a redo record announced, then every line is
+    // one or the other for the whole composition.
+    table::WorkArea& area = h.rt().tables.area();
+    ASSERT_TRUE(area.use("DA12305.DBF", h.dir().path()).ok());
+    (void)area.close();
+    const std::string first = h.field(1, "VALOR");
+    for (uint32_t r = 1; r <= 3; ++r)
+      EXPECT_EQ(h.field(r, "VALOR"), first == "9.00" ? "9.00" : old_prices[r - 1]) << "line " << r;
+  }
 }
 
 TEST(PriceEntryEdit, NegativePriceIsRefusedAndTheFieldStaysOpen) {
