@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "runtime/text/code_pages.h"
-#include "runtime/text/cp437.h"
 #include "tests/e2e/journey.h"
 #include "tests/interop/fixtures/external_tools.h"
 #include "tests/support/scratch_dir.h"
@@ -20,10 +18,6 @@ namespace {
 
 using testing::Journey;
 
-// Our own texts as the screen's cells show them.
-std::string shown(const std::string& utf8) {
-  return text::cp437_to_utf8(text::to_cells(utf8, text::TextEncoding::Utf8));
-}
 
 // Dump columns: recno, flag, ORCAMENTO, NORDEM, COMPOSICAO, UNIDADE,
 // QUANTIDADE, VALOR, BDI, BDIN, DESCRICAO.
@@ -86,14 +80,14 @@ TEST(ItemPanelJourney, PriceFindUndoListAndPreview) {
   const DemoLine first = demo_line(agency, "A12301", "02.156.1296-2");
   ASSERT_FALSE(first.descricao.empty());
   EXPECT_EQ(testing::trimmed(j.text_at(13, 30, 48)), first.descricao) << j.dump();
-  EXPECT_NE(j.row(18).find(shown("Linhas da composição: 3 ")), std::string::npos) << j.dump();
+  EXPECT_NE(j.row(18).find("Linhas da composição: 3 "), std::string::npos) << j.dump();
 
   // F2 finds the second composition; its panel follows.
   j.keys({"F2"});
   ASSERT_TRUE(j.wait_for("Composi")) << j.dump();
   j.type("05233");
   j.keys({"Enter"});
-  ASSERT_TRUE(j.wait_for(shown("composição: 11"))) << j.dump();
+  ASSERT_TRUE(j.wait_for("composição: 11")) << j.dump();
   j.keys({"Enter"});
   ASSERT_TRUE(j.wait_for("Preco....:")) << j.dump();
   EXPECT_EQ(j.text_at(4, 27, 11), "Descricao: ") << j.dump();
@@ -116,7 +110,7 @@ TEST(ItemPanelJourney, PriceFindUndoListAndPreview) {
   j.keys({"F2"});
   j.type("05233");
   j.keys({"Enter"});
-  ASSERT_TRUE(j.wait_for(shown("composição: 11"))) << j.dump();
+  ASSERT_TRUE(j.wait_for("composição: 11")) << j.dump();
   j.keys({"Enter"});
   ASSERT_TRUE(j.wait_for("Preco....:")) << j.dump();
   j.type("78,94");
