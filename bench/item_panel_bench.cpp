@@ -18,6 +18,7 @@
 #include "data/proposal.h"
 #include "entry/item_list.h"
 #include "entry/item_panel.h"
+#include "entry/price_writes.h"
 #include "runtime/console/headless_terminal.h"
 #include "runtime/form/pick_list.h"
 #include "runtime/keys/key_codes.h"
@@ -112,8 +113,9 @@ void BM_FindInList(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(lb::entry::find_composition(e.rt.tables.area(), list, "50.   .    -"));
 }
 
-// F3's work on 50 lines: each line's VALOR bytes written back, then the
-// durable point (write and sync, the header's date, sync).
+// F3's work on 50 lines: their VALOR bytes put back as one Restore bulk
+// write (its redo record written and synced first), then the durable point
+// (write and sync, the header's date, sync, the redo record removed).
 void BM_UndoFiftyLines(benchmark::State& state) {
   Entry e;
   if (!e.open(state)) return;
@@ -126,10 +128,9 @@ void BM_UndoFiftyLines(benchmark::State& state) {
   bool flip = false;
   for (auto _ : state) {
     flip = !flip;
-    for (uint32_t r : lines) {
-      area.go_to(r);
-      if (!area.replace_encoded(valor, flip ? a : b).ok()) state.SkipWithError("replace failed");
-    }
+    std::vector<lb::table::RecordValue> restore;
+    for (uint32_t r : lines) restore.push_back({r, flip ? a : b});
+    if (!lb::entry::restore_prices(area, valor, std::move(restore)).ok()) state.SkipWithError("restore failed");
     if (!lb::data::commit_table(e.rt).ok()) state.SkipWithError("commit failed");
   }
   state.counters["lines"] = static_cast<double>(lines.size());
