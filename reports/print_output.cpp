@@ -5,7 +5,9 @@
 
 #include "reports/listing_pdf.h"
 #include "reports/report_dialogue.h"
+#include "runtime/core/scope_exit.h"
 #include "runtime/platform/document_opener.h"
+#include "runtime/platform/file_writes.h"
 #include "runtime/platform/files.h"
 #include "ui/aviso.h"
 
@@ -68,16 +70,21 @@ void CRIAWORD(Runtime& rt, const std::string& NOMEPROG, std::string_view ORC) {
   const std::string ORIGEM = NOMEPROG + ".TXT";
   const std::string DESTINOV = NOMEPROG + ".DOC";
   if (!closed.ok()) {
-    rt.raise(closed.error());
-    // A half listing is never handed over, so it is not kept either.
-    (void)erase_all(ORIGEM);
+    {
+      // A half listing is never handed over, so it is not kept either, on
+      // every way out of the alert (Quit included).
+      const ScopeExit discard([&] { (void)erase_all(ORIGEM); });
+      rt.raise(closed.error());
+    }
     report_notice(rt, "Erro ao gravar " + ORIGEM + ": listagem descartada, " + DESTINOV + " não mudou");
     return;
   }
   // The PDF is drawn from this very file, whatever its name is by then.
   const ListingFile listing(platform::resolve(ORIGEM));
   const std::string written = platform::resolve(ORIGEM);
-  if (!erase_all(DESTINOV) || !platform::rename_file(written, DESTINOV)) {
+  // Synced, then renamed over the old document: the name holds the old
+  // listing or the new one, whole, at every moment.
+  if (platform::hand_over_file(written, DESTINOV) != 0) {
     report_notice(rt, "Não foi possível gerar " + DESTINOV + "; a listagem está em " + ORIGEM);
     return;
   }
@@ -89,10 +96,14 @@ void CRIAWORD(Runtime& rt, const std::string& NOMEPROG, std::string_view ORC) {
     if (made.ok()) {
       handed = pdf;
     } else {
-      rt.check_interrupt();  // a stop signal ended it: nothing is handed over
+      // An older PDF no longer shows the listing: it goes on a stop too.
       drop_stale_pdf(ORC, made.error());
+      rt.check_interrupt();  // a stop signal ended it: nothing is handed over
       no_pdf = "Sem PDF (" + pdf_failure_reason(made.error()) + "): a listagem está em " + DESTINOV;
     }
+  } else if (const auto old = platform::find_entry(listing_pdf_name(ORC))) {
+    // relat1.DOC is handed over: a PDF of an older listing would contradict it.
+    (void)platform::erase_file(*old);
   }
   const platform::OpenResult result = rt.with_terminal_suspended([&] { return rt.open_document(handed); });
   if (!no_pdf.empty()) report_notice(rt, no_pdf);

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <strings.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,12 +13,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string_view>
 #include <thread>
 #include <vector>
 
 #include "runtime/platform/files.h"
+#include "runtime/platform/parallel_scan.h"
 
 namespace lb::platform {
 namespace {
@@ -329,6 +332,62 @@ int remove_file_durably(const std::string& path) {
   if (::unlink(path.c_str()) != 0) return errno;
   if (g_trace) trace("remove " + traced_path(path));
   sync_folder_of(path);
+  return 0;
+}
+
+int hand_over_file(const std::string& from, const std::string& to) {
+  const int fd = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return EINVAL;
+  }
+  const int synced = sync_file(fd);
+  ::close(fd);
+  if (synced != 0) return synced;
+
+  const std::string folder = folder_of(to);
+  const std::string& target = to;
+  // The entries that answer to the name in any letter case; a folder among
+  // them keeps the name taken, as a folder under the name itself would.
+  std::vector<std::string> others;
+  if (DIR* d = ::opendir(folder.c_str())) {
+    const std::string wanted = base_name(to);
+    while (const dirent* e = ::readdir(d))
+      if (::strcasecmp(e->d_name, wanted.c_str()) == 0) others.push_back(folder + "/" + e->d_name);
+    ::closedir(d);
+  }
+  for (const std::string& other : others)
+    if (::lstat(other.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return EISDIR;
+  // The file replaced, held open, outlives its name; its last close, which
+  // frees its blocks, is left to a thread of its own.
+  int old = ::open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (old >= 0 && !(::fstat(old, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_size >= (1 << 20))) {
+    ::close(old);
+    old = -1;
+  }
+  if (::rename(from.c_str(), target.c_str()) != 0) {
+    const int err = errno;
+    if (old >= 0) ::close(old);
+    return err;
+  }
+  if (g_trace) trace("rename " + traced_path(from) + " " + traced_path(target));
+  sync_folder_of(target);
+  if (old >= 0) {
+    try {
+      std::thread closer = start_thread([old] { ::close(old); });
+      if (closer.joinable()) {
+        closer.detach();
+        old = -1;
+      }
+    } catch (const std::bad_alloc&) {
+    }
+    if (old >= 0) ::close(old);
+  }
+  // Older copies under the name in another letter case.
+  for (const std::string& other : others)
+    if (base_name(other) != base_name(target)) (void)erase_file(other);
   return 0;
 }
 

@@ -32,6 +32,15 @@ int remove_file_durably(const std::string& path);
 // replace_file), as replace_file does before it makes a new one.
 void remove_stale_temp_files(const std::string& path);
 
+// Gives the file at `from` the name `to` with no moment at which `to` names
+// neither the old file nor the new one whole, through a power cut too:
+// `from` is synced, then renamed over `to`, and the folder is synced. Other
+// entries matching `to` in another letter case (older copies) are removed
+// only afterwards, so one whole file always answers to the name. A large
+// file replaced is freed by a thread of its own. 0, or the errno of what failed (EISDIR for a folder
+// under the name), with nothing renamed.
+int hand_over_file(const std::string& from, const std::string& to);
+
 // Writes the contents of a new file on `fd` (positioned at 0); an error ends
 // the replacement.
 using FileWriter = std::function<Status(int fd)>;

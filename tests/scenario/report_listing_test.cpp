@@ -561,34 +561,40 @@ TEST(ListingHandOff, PrintFileThatCannotBeCreatedGoesOnWithoutAListing) {
 
 // A disk that fills while the listing is written: the error is reported,
 // the half print file is removed, the old document stays, and the user is
-// told so.
+// told so; Quit at the alert removes the half print file too.
 TEST(ListingHandOff, FullDiskLeavesTheOldDocumentAndTellsTheUser) {
-  ListingRun run;
-  testing::write_proposal(run.h.dir().file(kFile), budget_lines("A12345", "01", 3));
-  run.h.dir().write("relat1.DOC", "previous listing");
-  std::vector<Error> alerts;
-  run.h.rt().error_handler = [&](const Error& e) {
-    alerts.push_back(e);
-    return ErrorAction::Default;
-  };
-  // The disk fills once the index is built: a hot key at the confirmation
-  // prompt sets the fault, then S starts the listing.
-  constexpr int kFillDisk = -1;
-  run.h.rt().keyboard.set_hot_key(kFillDisk, [](const keys::HotKeyContext&) {
-    platform::inject_file_fault(platform::FileFault::Write, ENOSPC, 1, 0);
-  });
-  testing::choose(run.h, 'R', "A12345");
-  run.h.key(kFillDisk);
-  run.h.key('S');
-  run.run();
-  platform::clear_file_faults();
-  ASSERT_EQ(alerts.size(), 1u);
-  EXPECT_EQ(alerts[0].kind, ErrorKind::Write);
-  EXPECT_TRUE(run.opened.empty());
-  EXPECT_EQ(run.h.dir().read("relat1.DOC"), "previous listing");
-  EXPECT_FALSE(run.h.dir().exists("relat1.TXT"));
-  EXPECT_FALSE(run.h.dir().exists("LISTAGEM_A12345.PDF"));
-  EXPECT_EQ(run.h.text_at(20, 3, 68), "Erro ao gravar relat1.TXT: listagem descartada, relat1.DOC não mudou");
+  for (const ErrorAction action : {ErrorAction::Default, ErrorAction::Quit}) {
+    SCOPED_TRACE(action == ErrorAction::Quit ? "Quit" : "Default");
+    ListingRun run;
+    testing::write_proposal(run.h.dir().file(kFile), budget_lines("A12345", "01", 3));
+    run.h.dir().write("relat1.DOC", "previous listing");
+    std::vector<Error> alerts;
+    run.h.rt().error_handler = [&](const Error& e) {
+      alerts.push_back(e);
+      return action;
+    };
+    // The disk fills once the index is built: a hot key at the confirmation
+    // prompt sets the fault, then S starts the listing.
+    constexpr int kFillDisk = -1;
+    run.h.rt().keyboard.set_hot_key(kFillDisk, [](const keys::HotKeyContext&) {
+      platform::inject_file_fault(platform::FileFault::Write, ENOSPC, 1, 0);
+    });
+    testing::choose(run.h, 'R', "A12345");
+    run.h.key(kFillDisk);
+    run.h.key('S');
+    const bool ended = run.h.run_main();
+    platform::clear_file_faults();
+    EXPECT_EQ(ended, action == ErrorAction::Quit);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].kind, ErrorKind::Write);
+    EXPECT_TRUE(run.opened.empty());
+    EXPECT_EQ(run.h.dir().read("relat1.DOC"), "previous listing");
+    EXPECT_FALSE(run.h.dir().exists("relat1.TXT"));
+    EXPECT_FALSE(run.h.dir().exists("LISTAGEM_A12345.PDF"));
+    if (action == ErrorAction::Default) {
+      EXPECT_EQ(run.h.text_at(20, 3, 68), "Erro ao gravar relat1.TXT: listagem descartada, relat1.DOC não mudou");
+    }
+  }
 }
 
 // Both reports, run on their own over a screen full of "x": when each

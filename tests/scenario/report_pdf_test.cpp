@@ -104,6 +104,7 @@ TEST(ListingPdf, ThePdfIsHandedOverUnlessTheSettingAsksForTheDocument) {
     SCOPED_TRACE(c.setting ? c.setting : "unset");
     ScopedEnv env("LUMBRAVE_DOCUMENT", c.setting);
     PdfRun run;
+    run.h.dir().write(kPdf, "a PDF of an older listing");  // never left beside a newer relat1.DOC
     run.list();
     EXPECT_FALSE(run.h.run_main());
     ASSERT_EQ(run.names, std::vector<std::string>{c.handed});
@@ -219,10 +220,11 @@ TEST(ListingPdf, ProgressIsShownAtMostFourTimesASecond) {
 }
 
 // A stop signal while the PDF is written: the run ends with 128 + the
-// signal, relat1.DOC holds the whole listing, no PDF and no temporary file
-// are left, and nothing is handed over.
+// signal, relat1.DOC holds the whole listing, no PDF (an older one
+// included) and no temporary file are left, and nothing is handed over.
 TEST(ListingPdf, StopSignalWhileThePdfIsWrittenLeavesNoPdf) {
   PdfRun run(54 * 30);
+  run.h.dir().write(kPdf, "a PDF of an older listing");
   run.h.clock().on_read = [&] {
     run.h.clock().advance(0.05);
     if (run.h.text_at(20, 34, 11) == "Gerando PDF") run.h.terminal().request_stop(SIGINT);
