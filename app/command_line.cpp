@@ -13,19 +13,22 @@ namespace {
 // The help text, in the language of the environment (command_line_language.h).
 const char* usage_text() {
   return gettext(
-      "usage: lumbrave [--help] [--version] [FOLDER]\n"
+      "usage: lumbrave [-h | --help] [-V | --version] [--] [FOLDER]\n"
       "\n"
       "Prices a public-works budget proposal (a dBASE III table D<number>.DBF)\n"
       "in a full-screen 80x25 text terminal.\n"
       "\n"
-      "  FOLDER      run in FOLDER, which holds the proposal tables\n"
-      "              (default: the current folder)\n"
-      "  --help      show this text and exit\n"
-      "  --version   show the version and exit\n"
+      "  FOLDER          run in FOLDER, which holds the proposal tables\n"
+      "                  (default: the current folder)\n"
+      "  -h, --help      show this text and exit\n"
+      "  -V, --version   show the version and exit\n"
+      "  --              end of the options: what follows is the folder,\n"
+      "                  even when it begins with \"-\"\n"
       "\n"
       "Files in the folder: D<number>.DBF (proposals), compi.ntx and indice.ntx\n"
       "(working indexes), CORES.MEM (colours), AJUDA.TXT (help text, F1),\n"
-      "relat1.TXT and relat1.DOC (the listing). See lumbrave(1).\n");
+      "relat1.TXT and relat1.DOC (the listing), LISTAGEM_<number>.PDF (the\n"
+      "listing as a PDF, the document handed over). See lumbrave(1).\n");
 }
 
 // `pattern` (translated) with its one "%s" replaced by `arg`.

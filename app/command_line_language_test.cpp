@@ -77,7 +77,7 @@ TEST(CommandLineLanguage, TextsInPortugueseThenBackToTheEnvironment) {
     const char* english;
   };
   const Case kCases[] = {
-      {{"--help"}, "uso: lumbrave [--help] [--version] [PASTA]\n", "usage: lumbrave [--help] [--version] [FOLDER]\n"},
+      {{"--help"}, "uso: lumbrave [-h | --help] [-V | --version] [--] [PASTA]\n", "usage: lumbrave [-h | --help] [-V | --version] [--] [FOLDER]\n"},
       {{"--bogus"},
        "lumbrave: opção desconhecida '--bogus' (veja 'lumbrave --help')\n",
        "lumbrave: unknown option '--bogus' (try 'lumbrave --help')\n"},

@@ -80,7 +80,10 @@ Handled handle(const CommandLine& cli) {
 TEST(CommandLine, HelpAndVersionPrintToStandardOutputAndEndWithZero) {
   const Handled help = handle(parse({"--help"}));
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.rfind("usage: lumbrave [--help] [--version] [FOLDER]\n", 0), 0u) << help.out;
+  EXPECT_EQ(help.out.rfind("usage: lumbrave [-h | --help] [-V | --version] [--] [FOLDER]\n", 0), 0u) << help.out;
+  // The main output and every option are named.
+  for (const char* named : {"LISTAGEM_<number>.PDF", "  -h, --help", "  -V, --version", "  --  "})
+    EXPECT_NE(help.out.find(named), std::string::npos) << named << "\n" << help.out;
   EXPECT_EQ(help.err, "");
   const Handled version = handle(parse({"--version"}));
   EXPECT_EQ(version.status, 0);

@@ -1,7 +1,9 @@
 // keytest: shows, for every key pressed on this terminal, the bytes it sends
 // and the key code the program's key decoder makes of them. For the user
-// whose key "does nothing". Esc twice, or Ctrl+C, ends it.
+// whose key "does nothing". Esc twice, or Ctrl+C, ends it. It speaks the
+// command line's language (app/command_line_language.h).
 #include <fcntl.h>
+#include <libintl.h>
 #include <poll.h>
 #include <signal.h>
 #include <termios.h>
@@ -14,9 +16,11 @@
 #include <cstring>
 #include <string>
 
+#include "app/command_line_language.h"
 #include "runtime/keys/key_codes.h"
 #include "runtime/keys/key_decoder.h"
 #include "runtime/platform/clock.h"
+#include "runtime/platform/files.h"
 #include "runtime/text/cp437.h"
 
 namespace {
@@ -59,15 +63,13 @@ std::string describe_bytes(std::string_view bytes) {
       shown += static_cast<char>(c);
     }
   }
-  return "bytes: " + hex + " \"" + shown + "\"\n";
+  return gettext("bytes: ") + hex + " \"" + shown + "\"\n";
 }
 
 std::string describe_key(int key) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "   -> key %d  %s", key, lb::keys::key_name(key));
-  std::string line = buf;
+  std::string line = std::string("   -> ") + gettext("key ") + std::to_string(key) + "  " + lb::keys::key_name(key);
   if (key >= 128 && key <= 255) {
-    line += "  (code page 437: ";
+    line += std::string("  (") + gettext("code page 437: ");
     line += lb::text::cp437_to_utf8(static_cast<uint8_t>(key));
     line += ")";
   }
@@ -77,18 +79,24 @@ std::string describe_key(int key) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const lb::app::CommandLineLanguage language(lb::app::catalogue_folder(lb::platform::program_folder()),
+                                              std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"));
+  // Its own name as it was started (lumbrave-keytest installed, keytest in the build), without the folder.
+  const std::string name = argc > 0 && argv[0][0] != '\0' ? lb::platform::base_name(argv[0]) : "lumbrave-keytest";
   if (argc > 1) {
     const std::string arg = argv[1];
     const bool help = argc == 2 && (arg == "--help" || arg == "-h");
-    std::fprintf(help ? stdout : stderr,
-                 "usage: %s\nShows, for each key pressed, the bytes the terminal sends and the key code\n"
-                 "lumbrave makes of them. Esc twice or Ctrl+C ends it.\n",
-                 argv[0]);
+    std::string text = gettext(
+        "usage: %s [-h | --help]\n"
+        "Shows, for each key pressed, the bytes the terminal sends and the key code\n"
+        "lumbrave makes of them. Esc twice or Ctrl+C ends it.\n");
+    if (const size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, name);
+    std::fputs(text.c_str(), help ? stdout : stderr);
     return help ? 0 : 2;
   }
   g_fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (g_fd < 0 || tcgetattr(g_fd, &g_saved) != 0) {
-    std::fprintf(stderr, "keytest: no terminal to use: %s\n", std::strerror(errno));
+    std::fprintf(stderr, "%s: %s%s\n", name.c_str(), gettext("no terminal to use: "), std::strerror(errno));
     return 2;
   }
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGSEGV, SIGABRT}) signal(sig, on_signal);
@@ -96,13 +104,13 @@ int main(int argc, char** argv) {
   cfmakeraw(&raw);  // no signals either: Ctrl+C arrives here as a byte and ends the test
   tcsetattr(g_fd, TCSADRAIN, &raw);
 
-  say("keytest: press keys to see what the program receives. Esc twice or Ctrl+C ends.\n");
+  say(name + ": " + gettext("press keys to see what the program receives. Esc twice or Ctrl+C ends.") + "\n");
   lb::platform::RealClock clock;
   std::string delay_warning;
   lb::keys::KeyDecoder decoder(lb::keys::esc_delay_setting(std::getenv(lb::keys::kEscDelayVariable), delay_warning));
-  if (!delay_warning.empty()) say("keytest: warning: " + delay_warning + "\n");
-  say("keytest: Esc delay " + std::to_string(static_cast<int>(decoder.esc_delay() * 1000 + 0.5)) + " ms (" +
-      lb::keys::kEscDelayVariable + ")\n");
+  if (!delay_warning.empty()) say(name + ": " + gettext("warning:") + " " + delay_warning + "\n");
+  say(name + ": " + gettext("Esc delay ") + std::to_string(static_cast<int>(decoder.esc_delay() * 1000 + 0.5)) +
+      " ms (" + lb::keys::kEscDelayVariable + ")\n");
   int escapes = 0;
   bool done = false;
   char buf[256];
@@ -131,7 +139,7 @@ int main(int argc, char** argv) {
       if (escapes >= 2) done = true;
     }
   }
-  say("keytest: done.\n");
+  say(name + ": " + gettext("done.") + "\n");
   restore();
   return 0;
 }

@@ -67,7 +67,7 @@ TEST(CommandLineEndToEnd, TextsFollowTheLocale) {
     const char* err;
   };
   const Case kCases[] = {
-      {"LANG=pt_BR.UTF-8", "--help", "uso: lumbrave [--help] [--version] [PASTA]\n", ""},
+      {"LANG=pt_BR.UTF-8", "--help", "uso: lumbrave [-h | --help] [-V | --version] [--] [PASTA]\n", ""},
       {"LANG=pt_PT.UTF-8", "--help", "uso: lumbrave", ""},
       {"LC_MESSAGES=pt_BR.UTF-8 LANG=en_US.UTF-8", "--help", "uso: lumbrave", ""},
       {"LC_ALL=en_US.UTF-8 LANG=pt_BR.UTF-8", "--help", "usage: lumbrave", ""},

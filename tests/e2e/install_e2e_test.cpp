@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <utility>
 
 #include "tests/e2e/tmux_session.h"
 #include "tests/interop/fixtures/external_tools.h"
@@ -41,9 +42,14 @@ TEST(Install, ProgramAndManualPageGoIntoThePrefix) {
             testing::read_file(std::string(LUMBRAVE_SOURCE_DIR) + "/scripts/demo-data/AJUDA.TXT"));
   const std::string keytest = prefix.file("bin/lumbrave-keytest");
   EXPECT_EQ(access(keytest.c_str(), X_OK), 0) << installed.out;
-  const auto usage = interop::run_command({keytest, "--help"});
-  EXPECT_EQ(usage.status, 0);
-  EXPECT_NE(usage.out.find("Esc twice or Ctrl+C ends it"), std::string::npos) << usage.out;
+  // The key tester speaks the locale's language and gives its own name, not its path.
+  for (const auto& [locale, start] : {std::pair{"LANG=C.UTF-8", "usage: lumbrave-keytest [-h | --help]\nShows,"},
+                                      std::pair{"LANG=pt_BR.UTF-8", "uso: lumbrave-keytest [-h | --help]\nMostra,"}}) {
+    const auto usage =
+        interop::run_command({"env", "-u", "LC_ALL", "-u", "LC_MESSAGES", "-u", "LANGUAGE", locale, keytest, "--help"});
+    EXPECT_EQ(usage.status, 0);
+    EXPECT_EQ(usage.out.rfind(start, 0), 0u) << locale << ": " << usage.out;
+  }
 
   const std::string page = prefix.file("share/man/man1/lumbrave.1");
   ASSERT_TRUE(interop::path_exists(page)) << installed.out;
