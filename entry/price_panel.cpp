@@ -180,7 +180,8 @@ LineOutcome edit_line(Runtime& rt, uint32_t recno, Value& PRECO, PriceWrite& wri
 // first entry of the first composition that is not below the code typed.
 // Esc, or a field left blank, keeps it; a code beyond every entry is told
 // on the note line.
-std::optional<int> find_in_list(Runtime& rt, const ItemList& list, int position, std::u32string& note) {
+std::optional<int> find_in_list(Runtime& rt, const ItemList& list, int position, std::u32string& note,
+                                bool& note_is_find) {
   constexpr int kRow = 22, kCol = 30;
   const std::string saved = rt.console.save_screen(kRow, kCol, kRow, 78);
   const std::u32string label = screen_text("Composição: ");
@@ -196,11 +197,16 @@ std::optional<int> find_in_list(Runtime& rt, const ItemList& list, int position,
   const int hit = find_composition(rt.tables.area(), list, code);
   if (hit == 0) {
     note = screen_text("Nenhuma composição a partir de ") + cp437_cells(typed_code(code));
+    note_is_find = true;
     show_note(rt, note);
     return position;
   }
-  if (!note.empty()) show_note(rt, {});
-  note.clear();
+  // A code found takes back only what an earlier find said.
+  if (note_is_find) {
+    show_note(rt, {});
+    note.clear();
+    note_is_find = false;
+  }
   return hit;
 }
 
@@ -257,14 +263,16 @@ void run_item_list(Runtime& rt, const ItemList& list, Value& PRECO) {
   // Shown only for a proposal that has a description field.
   const std::unique_ptr<ItemPanel> panel = ItemPanel::make(rt);
   std::u32string note;  // the note line's cells, drawn again with the list screen
+  bool note_is_find = false;  // the note is F2's "nothing from this code"
   PriceWrite last;
   form::PickListHooks hooks;
   if (panel) {
     hooks.highlighted = [&](int position) { panel->draw(rt, list.M2[static_cast<size_t>(position - 1)]); };
   }
   hooks.key = [&](int key, int position) -> std::optional<int> {
-    if (key == keys::kF2) return find_in_list(rt, list, position, note);
+    if (key == keys::kF2) return find_in_list(rt, list, position, note, note_is_find);
     if (key == keys::kF3) {
+      note_is_find = false;
       undo_last_price(rt, last, note);
       return position;
     }
@@ -280,7 +288,8 @@ void run_item_list(Runtime& rt, const ItemList& list, Value& PRECO) {
     if (outcome == LineOutcome::Again) continue;
     written = outcome == LineOutcome::Written;
     note.clear();
-    if (written) {
+    note_is_find = false;
+    if (written && !last.recnos.empty()) {
       const size_t n = last.recnos.size();
       note = screen_text("Preço " + last.shown_price + " gravado em " + std::to_string(n) +
                          (n == 1 ? " linha" : " linhas") + "; F3 desfaz");

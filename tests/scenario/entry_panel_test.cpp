@@ -170,6 +170,7 @@ TEST(ItemListFind, MovesTheHighlightToTheFirstCompositionFrom) {
       // From B 04.001 (record 1) on, the list wraps to the first entry of
       // indice: 01.001 stands after the wrap.
       {"after the wrap", "04", {k::kF2, '0', '1', k::kEnter}, 1, ""},
+      {"found after a code beyond every one", "", {k::kF2, '0', '9', k::kEnter, k::kF2, '0', '2', k::kEnter}, 1, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -235,6 +236,16 @@ TEST(ItemListUndo, PutsBackTheLastConfirmedPrice) {
     h.run();
     EXPECT_EQ(note(h), shown(c.note));
     EXPECT_EQ(h.changes(), c.changes) << "every byte as before but the header's date, or the new prices";
+  }
+  // A find keeps the note of the price, and F3 still undoes it.
+  {
+    EntryRig f;
+    f.proposal("DA12305.DBF", lines);
+    to_list(f);
+    price(f, "412,35");
+    for (int key : {k::kF2, int{'0'}, int{'1'}, k::kEnter}) f.key(key);
+    f.run();
+    EXPECT_EQ(note(f), shown("Preço 412,35 gravado em 3 linhas; F3 desfaz"));
   }
   // Only the last confirmation: two prices, F3 takes back the second only.
   EntryRig h;
