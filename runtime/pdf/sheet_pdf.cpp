@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <deque>
 #include <memory>
@@ -96,7 +97,7 @@ struct Batch {
   long first = 0, count = 0;
   std::vector<std::string> streams;  // deflated content of each page
   std::vector<int> read_error;       // per part: -1 read, else errno
-  bool no_memory = false;
+  std::atomic<bool> no_memory{false};
   platform::PartPool::Job job;
 };
 
