@@ -10,13 +10,16 @@
 namespace lb::ui {
 namespace {
 
-// A screen full of distinct characters on attribute 0x17, so that the shadow
-// can be seen to keep every character.
+// A screen full of distinct characters on attribute 0x17, some of them
+// without a code page 437 byte (ã, Õ), so that the shadow can be seen to
+// keep every character.
 void fill(testing::RuntimeRig& r) {
   console::Screen& s = r.rt.console.screen();
   for (int row = 0; row < console::kRows; ++row)
-    for (int col = 0; col < console::kCols; ++col)
-      s.at(row, col) = {static_cast<uint8_t>('A' + (row + col) % 26), 0x17};
+    for (int col = 0; col < console::kCols; ++col) {
+      const int k = (row + col) % 26;
+      s.at(row, col) = {k % 7 == 0 ? U'ã' : k % 7 == 3 ? U'Õ' : static_cast<char32_t>('A' + k), 0x17};
+    }
 }
 
 bool in_box(int row, int col, int top, int left, int bottom, int right) {

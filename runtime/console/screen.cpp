@@ -104,10 +104,17 @@ std::string Screen::save(int top, int left, int bottom, int right) const {
       out.push_back(static_cast<char>(cell.attr));
     }
   if (entries > 0) {
-    out += kSavedCharsMark;
-    out += trailer;
-    out.push_back(static_cast<char>(entries & 0xFF));
-    out.push_back(static_cast<char>(entries >> 8));
+    // Each byte of the trailer at an even offset, a blank after it: edits
+    // of every second byte (the attributes, as the shadow makes them) leave
+    // it whole.
+    std::string info(kSavedCharsMark);
+    info += trailer;
+    info.push_back(static_cast<char>(entries & 0xFF));
+    info.push_back(static_cast<char>(entries >> 8));
+    for (char b : info) {
+      out.push_back(b);
+      out.push_back(' ');
+    }
   }
   return out;
 }
@@ -122,16 +129,21 @@ void Screen::restore(int top, int left, int bottom, int right, std::string_view 
       if (inside(r, c)) at(r, c) = Cell{text::cp437_char(static_cast<uint8_t>(data[i])), static_cast<uint8_t>(data[i + 1])};
       i += 2;
     }
-  // The characters code page 437 has not got, when the trailer is whole.
-  std::string_view tail = data.substr(i);
-  auto byte = [](std::string_view s, size_t k) { return static_cast<uint32_t>(static_cast<uint8_t>(s[k])); };
-  if (!tail.starts_with(kSavedCharsMark) || tail.size() < kSavedCharsMark.size() + 2) return;
-  const size_t entries = byte(tail, tail.size() - 2) | byte(tail, tail.size() - 1) << 8;
-  if (tail.size() != kSavedCharsMark.size() + 5 * entries + 2) return;
+  // The characters code page 437 has not got, when the trailer is whole:
+  // its bytes are those at even offsets.
+  const std::string_view tail = data.substr(i);
+  if (tail.size() % 2 != 0) return;
+  std::string info;
+  info.reserve(tail.size() / 2);
+  for (size_t k = 0; k < tail.size(); k += 2) info.push_back(tail[k]);
+  auto byte = [&info](size_t k) { return static_cast<uint32_t>(static_cast<uint8_t>(info[k])); };
+  if (!std::string_view(info).starts_with(kSavedCharsMark) || info.size() < kSavedCharsMark.size() + 2) return;
+  const size_t entries = byte(info.size() - 2) | byte(info.size() - 1) << 8;
+  if (info.size() != kSavedCharsMark.size() + 5 * entries + 2) return;
   for (size_t e = 0; e < entries; ++e) {
     const size_t at_entry = kSavedCharsMark.size() + 5 * e;
-    const size_t index = byte(tail, at_entry) | byte(tail, at_entry + 1) << 8;
-    const char32_t ch = byte(tail, at_entry + 2) | byte(tail, at_entry + 3) << 8 | byte(tail, at_entry + 4) << 16;
+    const size_t index = byte(at_entry) | byte(at_entry + 1) << 8;
+    const char32_t ch = byte(at_entry + 2) | byte(at_entry + 3) << 8 | byte(at_entry + 4) << 16;
     if (2 * index >= i || ch > 0x10FFFF || text::shown_char(ch) != ch) continue;
     if (static_cast<uint8_t>(data[2 * index]) != text::cell_of(ch)) continue;
     const int r = top + static_cast<int>(index) / width, c = left + static_cast<int>(index) % width;

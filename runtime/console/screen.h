@@ -56,8 +56,11 @@ class Screen {
   // marker kSavedCharsMark, one entry of five bytes per such cell (the
   // cell's number in the rectangle, two bytes, then the code point, three
   // bytes, both least significant byte first), and the number of entries in
-  // two bytes. A rectangle whose characters code page 437 all has is saved
-  // as exactly two bytes per cell.
+  // two bytes; each of these bytes is followed by a blank, so the trailer's
+  // bytes stand at even offsets and a change of every second byte of the
+  // text (the attributes, as the notice window's shadow makes it) leaves it
+  // whole. A rectangle whose characters code page 437 all has is saved as
+  // exactly two bytes per cell.
   std::string save(int top, int left, int bottom, int right) const;
   // RESTSCREEN: puts back what save() returned for the same rectangle; a
   // shorter text restores as many cells as it holds. A trailer that is

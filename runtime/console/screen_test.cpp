@@ -115,7 +115,7 @@ TEST(ScreenCharacters, CharactersThroughTheModelSavedRegionAndTerminals) {
     EXPECT_EQ(s.text_at(1, 1, 1), c.unicode);
     const std::string saved = s.save(1, 1, 1, 1);
     EXPECT_EQ(saved.substr(0, 2), std::string({c.saved, '\x1E'}));
-    EXPECT_EQ(saved.size(), c.in_trailer ? 2 + kSavedCharsMark.size() + 5 + 2 : 2u);
+    EXPECT_EQ(saved.size(), c.in_trailer ? 2 + 2 * (kSavedCharsMark.size() + 5 + 2) : 2u);
     Screen back;
     back.restore(1, 1, 1, 1, saved);
     EXPECT_EQ(back.at(1, 1), s.at(1, 1)) << "restored whole";
@@ -146,7 +146,7 @@ TEST(ScreenCharacters, SavedRegionKeepsCharactersCodePage437Lacks) {
   ASSERT_EQ(saved.substr(0, 26), std::string("A\x17\x87\x17" "a\x17o\x17 \x17" "e\x17 \x17o\x17p\x17\x87\x17o\x17" "e\x17s\x17", 26));
   Screen back;
   std::string shadowed = saved;
-  for (size_t i = 1; i < 2 * 26; i += 2) shadowed[i] = 0x08;
+  for (size_t i = 1; i < shadowed.size(); i += 2) shadowed[i] = 0x08;  // the shadow's loop, over the whole text
   back.restore(3, 10, 4, 22, shadowed);
   EXPECT_EQ(back.text_at(3, 10, 13), "Ação e opções");
   EXPECT_EQ(back.at(3, 12).attr, 0x08u);
