@@ -22,33 +22,10 @@ namespace {
 
 constexpr std::string_view kAmount = "@E ###,###,###,###,###,###.##";
 
-// One BDI group: its rate once a record has filled it.
-struct Group {
-  double BDINV = 0;
-  int CONTBDI = 0;
-};
-
-// The three tests of one record's rate, each on its own: a group is filled by
-// the first rate that differs from the rates of the groups before it.
-void take_rate(Group g[3], double BDIN) {
-  if (g[0].CONTBDI == 0) {
-    g[0].CONTBDI = 1;
-    g[0].BDINV = BDIN;
-  }
-  if (g[1].CONTBDI == 0 && g[0].BDINV != BDIN) {
-    g[1].CONTBDI = 1;
-    g[1].BDINV = BDIN;
-  }
-  if (g[2].CONTBDI == 0 && g[0].BDINV != BDIN && g[1].BDINV != BDIN) {
-    g[2].CONTBDI = 1;
-    g[2].BDINV = BDIN;
-  }
-}
-
 // The three groups: the first three distinct rates in index order, by the
 // three separate tests of each record, walking the index until all three
 // are filled.
-void collect_groups(table::WorkArea& area, const ProposalFields& f, Group g[3]) {
+void collect_groups(table::WorkArea& area, const ProposalFields& f, BdiGroup g[3]) {
   for (; !area.eof() && g[2].CONTBDI == 0; area.skip(1)) {
     double BDIN = 0;
     (void)table::dbf::parse_number(f.table().field_bytes(area.recno(), f.fields().bdin), BDIN);  // counted by the scan
@@ -59,7 +36,7 @@ void collect_groups(table::WorkArea& area, const ProposalFields& f, Group g[3]) 
 // The same groups from the scan alone: only the first line of each distinct
 // rate can fill a group, so the rates in the index order of their first
 // lines decide.
-void groups_from_scan(const ProposalFields& f, Group g[3], std::vector<RateSum> rates) {
+void groups_from_scan(const ProposalFields& f, BdiGroup g[3], std::vector<RateSum> rates) {
   std::sort(rates.begin(), rates.end(), [&](const RateSum& a, const RateSum& b) {
     return before_in_index(f.table(), f.fields(), a.first_record, b.first_record);
   });
@@ -135,7 +112,7 @@ void CONSUL1(Runtime& rt) {
   const PreviewSums sums = scan.get();
   if (index.held_elsewhere()) (void)index.finish();  // the alert before any total
 
-  Group g[3];
+  BdiGroup g[3];
   double T[3];
   if (!sums.untracked) {
     groups_from_scan(fields, g, sums.rates);

@@ -19,8 +19,16 @@ constexpr double kProgressDelay = 0.25;  // seconds between two updates, and bef
 constexpr int kProgressRow = 20;
 constexpr int kProgressCol = 34;
 
-// "lumbrave 1.03", from the version the standard screen shows.
-std::string creator(Runtime& rt) {
+// "B204/12", as the number field shows it.
+std::string shown_number(std::string_view ORC) {
+  std::string n(ORC);
+  if (n.size() == 6) n.insert(4, "/");
+  return n;
+}
+
+}  // namespace
+
+std::string document_creator(Runtime& rt) {
   std::string out = "lumbrave";
   const Value* v = rt.vars.find("VERSAO");
   if (v && is_string(*v)) {
@@ -30,15 +38,6 @@ std::string creator(Runtime& rt) {
   }
   return out;
 }
-
-// "B204/12", as the number field shows it.
-std::string shown_number(std::string_view ORC) {
-  std::string n(ORC);
-  if (n.size() == 6) n.insert(4, "/");
-  return n;
-}
-
-}  // namespace
 
 std::string listing_pdf_name(std::string_view ORC) {
   std::string name = "LISTAGEM_";
@@ -69,7 +68,7 @@ Status LISTAGEM_PDF(Runtime& rt, std::string_view ORC, const ListingFile& listin
   if (path.empty()) path = name;
   pdf::DocumentInfo info;
   info.title = "Listagem de orçamentos, proposta " + shown_number(ORC);
-  info.creator = creator(rt);
+  info.creator = document_creator(rt);
   info.created = rt.clock.local_now();
 
   const double start = rt.clock.monotonic();

@@ -14,6 +14,10 @@ namespace lb::reports {
 // character that cannot stand in a file name becomes "_".
 std::string listing_pdf_name(std::string_view ORC);
 
+// "lumbrave 1.03", from the version the standard screen shows: the
+// documents' creator.
+std::string document_creator(Runtime& rt);
+
 // True unless LUMBRAVE_DOCUMENT is DOC (any case): the document handed over
 // is then relat1.DOC as it is, and no PDF is made.
 bool pdf_wanted();

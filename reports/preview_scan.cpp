@@ -77,6 +77,21 @@ bool before_in_index(const table::DbfTable& table, const FieldSet& f, uint32_t a
   return a < b;
 }
 
+void take_rate(BdiGroup g[3], double BDIN) {
+  if (g[0].CONTBDI == 0) {
+    g[0].CONTBDI = 1;
+    g[0].BDINV = BDIN;
+  }
+  if (g[1].CONTBDI == 0 && g[0].BDINV != BDIN) {
+    g[1].CONTBDI = 1;
+    g[1].BDINV = BDIN;
+  }
+  if (g[2].CONTBDI == 0 && g[0].BDINV != BDIN && g[1].BDINV != BDIN) {
+    g[2].CONTBDI = 1;
+    g[2].BDINV = BDIN;
+  }
+}
+
 double PreviewSums::bdi_of(double rate) const {
   for (const RateSum& rs : rates) {
     if (rs.rate == rate) return rs.bdi.value();

@@ -40,6 +40,16 @@ bool before_in_index(const table::DbfTable& table, const FieldSet& fields, uint3
 
 inline constexpr size_t kTrackedRates = 64;
 
+// One of the preview's three BDI groups: its rate once a record has filled it.
+struct BdiGroup {
+  double BDINV = 0;
+  int CONTBDI = 0;
+};
+
+// The three tests of one record's rate, each on its own: a group is filled by
+// the first rate that differs from the rates of the groups before it.
+void take_rate(BdiGroup g[3], double BDIN);
+
 // Sums records 1..record_count() of `table`, passing over deleted records
 // when `skip_deleted`. With `only` non-empty, only those rates are tracked.
 // The table is only read, so the scan may run while an index is built.

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "reports/listing_pdf.h"
+#include "reports/listing_xlsx.h"
 #include "reports/report_dialogue.h"
 #include "runtime/core/scope_exit.h"
 #include "runtime/platform/document_opener.h"
@@ -64,7 +65,8 @@ bool ESCOLHEIMP(Runtime& rt, const std::string& NOMEPROG) {
   return true;
 }
 
-void CRIAWORD(Runtime& rt, const std::string& NOMEPROG, std::string_view ORC) {
+void CRIAWORD(Runtime& rt, const std::string& NOMEPROG, std::string_view ORC,
+              const std::function<Status(std::string& name)>& spreadsheet) {
   const Status closed = rt.device.close_print_file();
   rt.device.set_printer(false);
   const std::string ORIGEM = NOMEPROG + ".TXT";
@@ -82,9 +84,26 @@ void CRIAWORD(Runtime& rt, const std::string& NOMEPROG, std::string_view ORC) {
   // The PDF is drawn from this very file, whatever its name is by then.
   const ListingFile listing(platform::resolve(ORIGEM));
   const std::string written = platform::resolve(ORIGEM);
+  std::string no_sheet;
+  if (spreadsheet) {
+    std::string name;
+    const Status made = spreadsheet(name);
+    if (!made.ok()) {
+      if (rt.interrupted()) {
+        (void)erase_all(ORIGEM);
+        rt.check_interrupt();
+      }
+      drop_stale_xlsx(ORC, made.error());
+      no_sheet = "Sem planilha " + listing_xlsx_name(ORC) + " (" + sheet_failure_reason(made.error()) + ")";
+    }
+  } else if (const auto old = platform::find_entry(listing_xlsx_name(ORC))) {
+    // No spreadsheet is made: one of an older listing would contradict relat1.DOC.
+    (void)platform::erase_file(*old);
+  }
   // Synced, then renamed over the old document: the name holds the old
   // listing or the new one, whole, at every moment.
   if (platform::hand_over_file(written, DESTINOV) != 0) {
+    if (!no_sheet.empty()) report_notice(rt, no_sheet);
     report_notice(rt, "Não foi possível gerar " + DESTINOV + "; a listagem está em " + ORIGEM);
     return;
   }
@@ -106,6 +125,7 @@ void CRIAWORD(Runtime& rt, const std::string& NOMEPROG, std::string_view ORC) {
     (void)platform::erase_file(*old);
   }
   const platform::OpenResult result = rt.with_terminal_suspended([&] { return rt.open_document(handed); });
+  if (!no_sheet.empty()) report_notice(rt, no_sheet);
   if (!no_pdf.empty()) report_notice(rt, no_pdf);
   if (result.outcome != platform::OpenOutcome::Opened) report_notice(rt, hand_off_notice(result, handed, DESTINOV));
 }

@@ -3,6 +3,7 @@
 // and opens that with the desktop's application.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -33,7 +34,16 @@ bool ESCOLHEIMP(Runtime& rt, const std::string& NOMEPROG);
 // gráfico para abri-la)"), or a LUMBRAVE_OPENER program not found or failed.
 // A stop signal while the PDF is written throws keys::Stopped, with no PDF
 // left and nothing handed over.
-void CRIAWORD(Runtime& rt, const std::string& NOMEPROG, std::string_view ORC);
+//
+// `spreadsheet`, when given, writes LISTAGEM_<ORC>.XLSX (its name as written
+// in its argument) and is called once the print file is complete, before
+// NOMEPROG.DOC is replaced, so that an older spreadsheet never stands beside
+// the new document. When it fails, an older spreadsheet of the proposal is
+// removed, row 20 says why, and the hand-off goes on; when it fails because
+// of a stop signal, the print file is removed and keys::Stopped is thrown,
+// NOMEPROG.DOC unchanged.
+void CRIAWORD(Runtime& rt, const std::string& NOMEPROG, std::string_view ORC,
+              const std::function<Status(std::string& name)>& spreadsheet = {});
 
 // For a listing that does not reach CRIAWORD (a stop signal, Quit in an
 // alert): closes the print file, sets the device to the screen and removes

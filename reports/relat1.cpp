@@ -1,13 +1,19 @@
 #include "reports/relat1.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <future>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "data/description_field.h"
 #include "data/money.h"
 #include "reports/cent_sum.h"
 #include "reports/listing_pdf.h"
+#include "reports/listing_xlsx.h"
 #include "reports/print_output.h"
 #include "reports/proposal_fields.h"
 #include "reports/report_dialogue.h"
@@ -62,6 +68,7 @@ bool same_category(std::string_view a, std::string_view b) {
 // The numbers a line shows.
 struct LineValues {
   double QUANTIDADE, BDIN, VALOR, TOTALCBDI;
+  double TOTALSBDI, VALORBDI;  // for the spreadsheet's columns
 };
 
 // Where the listing stands between two records: the print row, the page
@@ -93,6 +100,8 @@ struct Block {
 struct Listing {
   Runtime& rt;
   ProposalFields& fields;
+  ListingSheets* sheets = nullptr;  // the spreadsheet fed by the same record loop, when one is made
+  int description = -1;              // the description field, for the spreadsheet
   std::string date_format = rt.settings.date_format;
   text::NumericPicture quantity{"@E ##,###,###.##"};
   text::NumericPicture rate{"@E ###.##"};
@@ -127,7 +136,10 @@ platform::PartPool::Job start_reading(platform::PartPool& pool, const Listing& l
       v.QUANTIDADE = f.number_at(recno, fs.quantidade, unreadable);
       v.BDIN = f.number_at(recno, fs.bdin, unreadable);
       v.VALOR = f.number_at(recno, fs.valor, unreadable);
-      v.TOTALCBDI = data::line_total(v.VALOR, v.QUANTIDADE, v.BDIN).total;
+      const data::LineTotal line = data::line_total(v.VALOR, v.QUANTIDADE, v.BDIN);
+      v.TOTALCBDI = line.total;
+      v.TOTALSBDI = line.sem_bdi;
+      v.VALORBDI = line.bdi;
       uint8_t breaks = CentSum::in_cents(v.TOTALCBDI, block.cents[i]) ? 0 : kWideTotal;
       if (const uint32_t before = i > 0 ? records[i - 1] : block.previous; before != 0) {
         if (f.text_at(recno, fs.orcamento) != f.text_at(before, fs.orcamento)) breaks |= kNewBudget;
@@ -355,6 +367,43 @@ class PageWriter {
   std::string date_text_;
 };
 
+// The pages as the spreadsheet takes them: each line and each total of
+// the record loop, in its order, with the listing's own amounts.
+class SheetPages {
+ public:
+  SheetPages(const Listing& l, const Block* block) : l_(l), block_(block) {}
+  void header(int, size_t) {}
+  void total(Total kind, int, const CentSum& sum) {
+    ListingSheets& s = *l_.sheets;
+    if (kind == Total::Category) s.category_total(sum);
+    if (kind == Total::Budget) s.budget_total(sum);
+    if (kind == Total::Grand) s.grand_total(sum);
+  }
+  void line(int, size_t i) {
+    const ProposalFields& f = l_.fields;
+    const FieldSet& fs = f.fields();
+    const uint32_t recno = block_->records[i];
+    const LineValues& v = block_->values[i];
+    SheetLine line{f.text_at(recno, fs.orcamento),
+                   f.text_at(recno, fs.nordem),
+                   f.text_at(recno, fs.composicao),
+                   l_.description >= 0 ? f.text_at(recno, l_.description) : std::string_view(),
+                   f.text_at(recno, fs.unidade),
+                   v.QUANTIDADE,
+                   v.BDIN,
+                   v.VALOR,
+                   v.TOTALSBDI,
+                   v.VALORBDI,
+                   v.TOTALCBDI};
+    l_.sheets->line(line);
+  }
+  void next_record() {}
+
+ private:
+  const Listing& l_;
+  const Block* block_;
+};
+
 // Starts formatting the block's bytes on the pool's threads: each part runs
 // the record loop from the block's start, following the pages up to its
 // first record and writing them from there.
@@ -395,6 +444,23 @@ void write_listing(Listing& l) {
   constexpr size_t kRing = 3;
   Block blocks[kRing];
   platform::PartPool reading(kReadThreads), formatting(kFormatThreads);
+  // The spreadsheet's rows, on a thread of their own, block after block in
+  // the listing's order; a block is taken anew only once they are written.
+  platform::PartPool sheeting(1);
+  platform::PartPool::Job sheeted[kRing];
+  auto feed_sheet = [&](size_t b) {
+    if (!l.sheets) return;
+    Block& block = blocks[b];
+    sheeted[b] = sheeting.start(1, [&l, &block](unsigned) {
+      Layout at = block.start;
+      SheetPages pages(l, &block);
+      lay_out(block, 0, block.records.size(), at, pages);
+    });
+  };
+  auto sheet_done = [&](size_t b) {
+    if (sheeted[b]) sheeting.wait(sheeted[b]);
+    sheeted[b] = {};
+  };
   auto next = [](size_t b) { return (b + 1) % kRing; };
   platform::PartPool::Job read;
   struct Formatted {
@@ -416,6 +482,7 @@ void write_listing(Listing& l) {
   for (size_t b = 0; !blocks[b].records.empty(); b = next(b)) {
     Block& block = blocks[b];
     Block& following = blocks[next(b)];
+    sheet_done(next(b));
     take_block(l.rt, following, block.records.back());
     reading.wait(read);
     if (!following.records.empty()) read = start_reading(reading, l, following);
@@ -426,6 +493,7 @@ void write_listing(Listing& l) {
     ClockedPages pages(l, head, block.dates);
     lay_out(block, 0, block.records.size(), at, pages);
     head = pages.head();
+    feed_sheet(b);
     block.bytes.swap(spare);
     const platform::PartPool::Job job = start_formatting(formatting, l, block);
     write_formatted();
@@ -438,6 +506,13 @@ void write_listing(Listing& l) {
   end.head = head;
   ClockedPages pages(l, head, end.dates);
   lay_out_end(at, pages);
+  if (l.sheets) {
+    sheeting.wait(sheeting.start(1, [&l, &end](unsigned) {
+      Layout again = end.start;
+      SheetPages sheet(l, nullptr);
+      lay_out_end(again, sheet);
+    }));
+  }
   std::vector<std::string> bytes(1);
   {
     Layout again = end.start;
@@ -477,13 +552,33 @@ void RELAT1(Runtime& rt) {
   if (ESCOLHEIMP(rt, NOMEPROG)) {
     Listing listing{rt, fields};
     prepare_listing_pdf();
+    std::optional<ListingSheets> sheets;
+    if (pdf_wanted()) {
+      listing.description = data::description_field(fields.table().fields());
+      sheets.emplace(ListingSheets::Setup{ORC, document_creator(rt), rt.clock.local_now(), listing.description >= 0});
+      listing.sheets = &*sheets;
+    }
     try {
       write_listing(listing);
     } catch (...) {
       discard_print_file(rt, NOMEPROG);
       throw;
     }
-    CRIAWORD(rt, NOMEPROG, ORC);
+    if (sheets) {
+      CRIAWORD(rt, NOMEPROG, ORC, [&](std::string& xlsx) {
+        // Put together on a thread of its own, so that a stop signal meanwhile
+        // is seen: the file is then made all the same, but takes no name.
+        std::atomic<bool> cancelled{rt.interrupted()};
+        std::future<Status> made = platform::start_job(
+            [&] { return LISTAGEM_XLSX(*sheets, ORC, [&] { return cancelled.load(); }, xlsx); });
+        while (made.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+          if (rt.interrupted()) cancelled = true;
+        }
+        return made.get();
+      });
+    } else {
+      CRIAWORD(rt, NOMEPROG, ORC);
+    }
     if (const std::string notice = unreadable_notice(fields.unreadable()); !notice.empty()) report_notice(rt, notice);
   }
   clear_report_areas(rt);
