@@ -96,7 +96,10 @@ TEST(ListingPdfEndToEnd, StopWhileThePdfIsWrittenLeavesNoPdf) {
   ASSERT_TRUE(j.signal(SIGTERM));
   EXPECT_EQ(j.wait_exit(30), 128 + SIGTERM) << j.dump();
   EXPECT_TRUE(j.terminal_restored()) << j.dump();
-  EXPECT_EQ(interop::folder_names(dir.path()), kAfterListing);
+  // The spreadsheet was put in place before relat1.DOC.
+  std::set<std::string> after = kAfterListing;
+  after.insert("LISTAGEM_P00070.XLSX");
+  EXPECT_EQ(interop::folder_names(dir.path()), after);
   EXPECT_TRUE(whole_listing(dir.read("relat1.DOC")));
   EXPECT_FALSE(interop::path_exists(opener.dir.file("args"))) << "a document was handed over";
 }
@@ -126,7 +129,8 @@ TEST(ListingPdfEndToEnd, DiskFullWhileThePdfIsWritten) {
   run_listing(plain.path(), first, false);
   ASSERT_TRUE(plain.exists("LISTAGEM_P00070.PDF"));
   const size_t room = pages_4k(plain.read("relat1.DOC").size()) + pages_4k(plain.read("indice.ntx").size()) +
-                      pages_4k(plain.read("CORES.MEM").size()) + pages_4k(plain.read("LISTAGEM_P00070.PDF").size() / 2);
+                      pages_4k(plain.read("CORES.MEM").size()) + pages_4k(plain.read("LISTAGEM_P00070.XLSX").size()) +
+                      pages_4k(plain.read("LISTAGEM_P00070.PDF").size() / 2);
 
   testing::ScratchDir scratch;
   const std::string obra = scratch.file("obra");
@@ -140,6 +144,7 @@ TEST(ListingPdfEndToEnd, DiskFullWhileThePdfIsWritten) {
   EXPECT_EQ(testing::read_file(obra + "/relat1.DOC"), plain.read("relat1.DOC")) << "the listing is not whole";
   std::set<std::string> want = kAfterListing;
   want.insert("filler");
+  want.insert("LISTAGEM_P00070.XLSX");
   EXPECT_EQ(interop::folder_names(obra), want);
 }
 

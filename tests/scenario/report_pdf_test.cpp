@@ -28,6 +28,7 @@ using testing::ProgramHarness;
 
 const std::string kFile = "DA12345.DBF";
 const std::string kPdf = "LISTAGEM_A12345.PDF";
+const std::string kXlsx = "LISTAGEM_A12345.XLSX";  // written before the PDF
 
 // Sets an environment variable for one scope (unset when `value` is null).
 class ScopedEnv {
@@ -111,7 +112,7 @@ TEST(ListingPdf, ThePdfIsHandedOverUnlessTheSettingAsksForTheDocument) {
     EXPECT_EQ(run.listing.substr(0, 4), "\r\n  ") << "relat1.DOC is the listing, byte for byte as before";
     if (c.handed == kPdf) {
       EXPECT_EQ(run.handed[0].substr(0, 5), "%PDF-");
-      EXPECT_EQ(run.names_in_folder(), plus(kAfterListing, kPdf));
+      EXPECT_EQ(run.names_in_folder(), plus(plus(kAfterListing, kXlsx), kPdf));
     } else {
       EXPECT_EQ(run.handed[0], run.listing);
       EXPECT_EQ(run.names_in_folder(), kAfterListing) << "no PDF is made";
@@ -126,7 +127,7 @@ TEST(ListingPdf, AnExistingPdfOfAnyCaseIsReplaced) {
   EXPECT_FALSE(run.h.run_main());
   ASSERT_EQ(run.names, std::vector<std::string>{"listagem_a12345.pdf"});
   EXPECT_EQ(run.handed[0].substr(0, 5), "%PDF-");
-  EXPECT_EQ(run.names_in_folder(), plus(kAfterListing, "listagem_a12345.pdf"));
+  EXPECT_EQ(run.names_in_folder(), plus(plus(kAfterListing, kXlsx), "listagem_a12345.pdf"));
 }
 
 // Each way the PDF cannot be written: relat1.DOC is handed over, row 20
@@ -141,10 +142,11 @@ TEST(ListingPdf, WithoutAPdfTheDocumentIsHandedOverAndRowTwentySaysWhy) {
     bool held;
     const char* message;
   };
+  // The first temporary file made is the spreadsheet's, the second the PDF's.
   const Case cases[] = {
-      {"the folder refuses new files", platform::FileFault::Create, EACCES, 0, false,
+      {"the folder refuses new files", platform::FileFault::Create, EACCES, 1, false,
        "Sem PDF (pasta sem permissão de gravação): a listagem está em relat1.DOC"},
-      {"a read-only disk", platform::FileFault::Create, EROFS, 0, false,
+      {"a read-only disk", platform::FileFault::Create, EROFS, 1, false,
        "Sem PDF (disco somente de leitura): a listagem está em relat1.DOC"},
       // The first write is the print file's; the second the PDF's.
       {"the disk fills while the PDF is written", platform::FileFault::Write, ENOSPC, 1, false,
@@ -171,9 +173,9 @@ TEST(ListingPdf, WithoutAPdfTheDocumentIsHandedOverAndRowTwentySaysWhy) {
     EXPECT_EQ(trimmed_right(run.h.text_at(20, 3, 73)), c.message);
     if (c.held) {
       EXPECT_EQ(run.h.dir().read(kPdf), "old pdf");
-      EXPECT_EQ(run.names_in_folder(), plus(kAfterListing, kPdf));
+      EXPECT_EQ(run.names_in_folder(), plus(plus(kAfterListing, kXlsx), kPdf));
     } else {
-      EXPECT_EQ(run.names_in_folder(), kAfterListing);
+      EXPECT_EQ(run.names_in_folder(), plus(kAfterListing, kXlsx));
     }
   }
 }
@@ -234,7 +236,7 @@ TEST(ListingPdf, StopSignalWhileThePdfIsWrittenLeavesNoPdf) {
   run.h.clock().on_read = nullptr;
   EXPECT_EQ(run.h.exit_status(), 128 + SIGINT);
   EXPECT_TRUE(run.names.empty());
-  EXPECT_EQ(run.names_in_folder(), kAfterListing);
+  EXPECT_EQ(run.names_in_folder(), plus(kAfterListing, kXlsx)) << "the spreadsheet was put in place before relat1.DOC";
   const std::string doc = run.h.dir().read("relat1.DOC");
   EXPECT_NE(doc.rfind("TOTAL GERAL :"), std::string::npos) << "relat1.DOC is the whole listing";
 }
