@@ -383,7 +383,7 @@ void drop_stale_xlsx(std::string_view ORC, const Error& why) {
 }
 
 std::string sheet_failure_reason(const Error& e) {
-  if (e.kind == ErrorKind::Memory) return "memoria insuficiente";
+  if (e.kind == ErrorKind::Memory) return "memória insuficiente";
   return pdf_failure_reason(e);
 }
 

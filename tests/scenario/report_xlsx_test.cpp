@@ -135,7 +135,7 @@ TEST(ListingXlsx, WithoutASpreadsheetRowTwentySaysWhyAndTheListingGoesOn) {
   };
   const Case cases[] = {
       {"the folder refuses new files", EACCES, false,
-       "Sem planilha LISTAGEM_A12345.XLSX (pasta sem permissao de gravacao)"},
+       "Sem planilha LISTAGEM_A12345.XLSX (pasta sem permissão de gravação)"},
       {"a read-only disk", EROFS, false, "Sem planilha LISTAGEM_A12345.XLSX (disco somente de leitura)"},
       {"another program holds the spreadsheet", 0, true,
        "Sem planilha LISTAGEM_A12345.XLSX (em uso por outro programa)"},
