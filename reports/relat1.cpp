@@ -571,9 +571,18 @@ void RELAT1(Runtime& rt) {
         std::atomic<bool> cancelled{rt.interrupted()};
         std::future<Status> made = platform::start_job(
             [&] { return LISTAGEM_XLSX(*sheets, ORC, [&] { return cancelled.load(); }, xlsx); });
+        // A long wait (the zip of a large listing takes seconds) is told on row 20.
+        const auto told_after = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
+        bool told = false;
         while (made.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
           if (rt.interrupted()) cancelled = true;
+          if (!told && std::chrono::steady_clock::now() >= told_after) {
+            told = true;
+            rt.device.say(20, 34, "Gerando planilha " + listing_xlsx_name(ORC) + "...");
+            rt.console.refresh();
+          }
         }
+        if (told) rt.console.clear(20, 34, 20, 75);
         return made.get();
       });
     } else {
