@@ -1,5 +1,6 @@
 #include "runtime/pdf/pdf_objects.h"
 
+#include <cerrno>
 #include <charconv>
 
 #include "runtime/platform/file_writes.h"
@@ -55,6 +56,12 @@ void PdfObjects::stream(uint32_t n, std::string_view dict, std::string_view data
 
 void PdfObjects::finish(uint32_t root, uint32_t info) {
   const uint64_t xref = written_ + buf_.size();
+  // The table's offsets have ten digits: a file of 10 GB or more cannot be one.
+  if (xref >= 10'000'000'000ULL && err_ == 0) {
+    err_ = EFBIG;
+    discard();
+    return;
+  }
   raw("xref\n0 ");
   number(offsets_.size());
   raw("\n0000000000 65535 f \n");

@@ -31,7 +31,9 @@ class PdfObjects {
   }
   void number(uint64_t n);  // in decimal
   // The cross-reference table of objects 1 .. the highest begun, the trailer
-  // naming `root` and `info`, and the last bytes written out.
+  // naming `root` and `info`, and the last bytes written out; EFBIG, and
+  // nothing more written, when the file has grown past what the table's
+  // ten-digit offsets reach.
   void finish(uint32_t root, uint32_t info);
 
   int error() const { return err_; }  // errno of the first failed write, or 0
