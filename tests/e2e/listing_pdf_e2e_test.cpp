@@ -88,7 +88,8 @@ TEST(ListingPdfEndToEnd, StopWhileThePdfIsWrittenLeavesNoPdf) {
   testing::FakeOpener opener;
   Journey j(kXterm, dir.path(), "", opener.dir.path(), "taskset -c 0 ");
   ASSERT_NO_FATAL_FAILURE(start_listing(j));
-  ASSERT_TRUE(j.wait_for("Gerando PDF: página", 30)) << j.dump();
+  // The spreadsheet of a million lines comes first, on one core some 20 s.
+  ASSERT_TRUE(j.wait_for("Gerando PDF: página", 150)) << j.dump();
   const std::string line = j.text_at(20, 34, 40);
   long page = 0, pages = 0;
   EXPECT_EQ(std::sscanf(line.c_str(), "Gerando PDF: página %ld de %ld", &page, &pages), 2) << line;
