@@ -129,14 +129,21 @@ void PartPool::serve() {
     if (more) work_.notify_one();
     run_one(*job, i);
     lock.lock();
-    if (--job->left == 0) {
-      --unfinished_;
+    if (finish(*job, 1)) {
       // Woken outside the lock, which the waiter takes at once.
       lock.unlock();
       done_.notify_all();
       lock.lock();
     }
   }
+}
+
+bool PartPool::finish(Work& job, unsigned n) {
+  if (n == 0 || job.left == 0) return false;
+  job.left -= std::min(n, job.left);
+  if (job.left != 0) return false;
+  --unfinished_;
+  return true;
 }
 
 PartPool::Job PartPool::start(unsigned parts, std::function<void(unsigned)> part) {
@@ -153,6 +160,8 @@ PartPool::Job PartPool::start(unsigned parts, std::function<void(unsigned)> part
   // More threads while the job has more parts than there are threads.
   try {
     while (!no_more_threads_ && threads_.size() < std::min(parts, most_)) {
+      // Room first: a thread started is always kept, so it is joined.
+      threads_.reserve(threads_.size() + 1);
       std::thread t = start_thread([this] { serve(); });
       if (!t.joinable()) {
         no_more_threads_ = true;
@@ -162,15 +171,17 @@ PartPool::Job PartPool::start(unsigned parts, std::function<void(unsigned)> part
     }
   } catch (...) {
     // No memory for a thread: the job's parts not yet taken are dropped,
-    // and the failure is its caller's.
-    std::lock_guard lock(mutex_);
-    job->left -= job->parts - job->next;
-    job->parts = job->next;
-    queue_.erase(std::remove(queue_.begin(), queue_.end(), job), queue_.end());
-    if (job->left == 0) {
-      --unfinished_;
-      done_.notify_all();
+    // and the failure is its caller's. Threads may have ended the parts
+    // they took meanwhile: one finish step counts both.
+    bool done = false;
+    {
+      std::lock_guard lock(mutex_);
+      const unsigned dropped = job->parts - job->next;
+      job->parts = job->next;
+      queue_.erase(std::remove(queue_.begin(), queue_.end(), job), queue_.end());
+      done = finish(*job, dropped);
     }
+    if (done) done_.notify_all();
     throw;
   }
   if (!threads_.empty()) {
@@ -185,9 +196,7 @@ PartPool::Job PartPool::start(unsigned parts, std::function<void(unsigned)> part
   }
   for (unsigned i = 0; i < parts; ++i) run_one(*job, i);
   std::lock_guard lock(mutex_);
-  job->left = 0;
-  --unfinished_;
-  done_.notify_all();
+  if (finish(*job, parts)) done_.notify_all();
   return job;
 }
 

@@ -100,6 +100,9 @@ class PartPool {
   };
   void serve();
   static void run_one(Work& work, unsigned i);
+  // With the lock held: `n` more parts of `job` ended (or dropped). True
+  // when that ended the job, which is then no longer counted unfinished.
+  bool finish(Work& job, unsigned n);
 
   unsigned most_;
   std::vector<std::thread> threads_;

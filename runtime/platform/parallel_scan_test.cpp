@@ -1,6 +1,8 @@
 #include "runtime/platform/parallel_scan.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -144,6 +146,31 @@ TEST_F(ParallelScan, APoolRunsEachJobsPartsOnceWithAnyNumberOfThreads) {
   inject_thread_fault(ThreadFault::OutOfMemory, 1);
   PartPool pool(2);
   EXPECT_THROW(pool.start(4, [](unsigned) {}), std::bad_alloc);
+}
+
+// No memory for a thread in a pool that already has threads, which may end
+// the parts they took before start() gives up: the pool still ends. Run in a
+// child with a time limit, many times, since a hang shows only at times.
+TEST_F(ParallelScan, APoolWhoseThreadStartFailsStillEnds) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::alarm(10);  // a hang ends the child by SIGALRM
+    for (int trial = 0; trial < 200; ++trial) {
+      PartPool pool(8);
+      pool.wait(pool.start(1, [](unsigned) {}));  // one thread running
+      inject_thread_fault(ThreadFault::OutOfMemory, 1, trial % 3);
+      try {
+        pool.wait(pool.start(8, [](unsigned) {}));
+      } catch (const std::bad_alloc&) {
+      }
+      clear_thread_faults();
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child hung or crashed: signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace
