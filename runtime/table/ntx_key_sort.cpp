@@ -23,44 +23,71 @@ namespace {
 // 64-bit number. The keys are read where they lie (KeyColumns), never
 // copied.
 
+// The smallest and largest byte of the W bytes (the vector's size) at
+// `first` of each of `count` items `stride` apart, folded into lo[0..W) and
+// hi[0..W): a vector of running minima and maxima.
+using Bytes16 = unsigned char __attribute__((vector_size(16)));
+using Bytes8 = unsigned char __attribute__((vector_size(8)));
+using Bytes4 = unsigned char __attribute__((vector_size(4)));
+
+template <typename Bytes>
+void window_bounds(const unsigned char* first, size_t stride, size_t count, unsigned char* lo, unsigned char* hi) {
+  constexpr size_t W = sizeof(Bytes);
+  Bytes mn, mx;
+  std::memset(&mn, 0xFF, sizeof mn);
+  std::memset(&mx, 0x00, sizeof mx);
+  const unsigned char* p = first;
+  for (size_t i = 0; i < count; ++i, p += stride) {
+    Bytes x;
+    std::memcpy(&x, p, sizeof x);
+    const auto below = x<mn, above = x> mx;  // lanes all ones where true
+    mn = (x & reinterpret_cast<const Bytes&>(below)) | (mn & ~reinterpret_cast<const Bytes&>(below));
+    mx = (x & reinterpret_cast<const Bytes&>(above)) | (mx & ~reinterpret_cast<const Bytes&>(above));
+  }
+  unsigned char low[W], high[W];
+  std::memcpy(low, &mn, W);
+  std::memcpy(high, &mx, W);
+  for (size_t j = 0; j < W; ++j) {
+    lo[j] = std::min(lo[j], low[j]);
+    hi[j] = std::max(hi[j], high[j]);
+  }
+}
+
 // The smallest and largest byte of each key byte position (lo, hi indexed
-// by key byte).
+// by key byte). Each part is read in windows of 16, 8 or 4 bytes that lie
+// inside its field, the last one moved back to end with the field (windows
+// may overlap; minima and maxima do not mind): never a byte of another
+// field, which another thread may be writing meanwhile.
 void column_bounds(const KeyColumns& keys, size_t count, unsigned char* lo, unsigned char* hi) {
-  // Sixteen bytes of a part at a time: a 16-byte window per item, kept as
-  // a vector of running minima and maxima. A window may run into the bytes
-  // after the part; they land in lanes that are not used. The items whose
-  // window would run past the last block are taken byte by byte.
-  using Bytes = unsigned char __attribute__((vector_size(16)));
-  const size_t total = keys.stride * count;
   const auto* base = reinterpret_cast<const unsigned char*>(keys.base);
   size_t key_byte = 0;
   for (const KeyPart& part : keys.parts) {
-    for (size_t c0 = 0; c0 < part.width; c0 += 16) {
-      const size_t width = std::min<size_t>(16, part.width - c0);
-      const size_t at = part.offset + c0;
-      Bytes mn, mx;
-      std::memset(&mn, 0xFF, sizeof mn);
-      std::memset(&mx, 0x00, sizeof mx);
-      size_t i = 0;
-      for (const unsigned char* p = base + at; i < count && i * keys.stride + at + 16 <= total; ++i, p += keys.stride) {
-        Bytes x;
-        std::memcpy(&x, p, sizeof x);
-        const auto below = x<mn, above = x> mx;  // lanes all ones where true
-        mn = (x & reinterpret_cast<const Bytes&>(below)) | (mn & ~reinterpret_cast<const Bytes&>(below));
-        mx = (x & reinterpret_cast<const Bytes&>(above)) | (mx & ~reinterpret_cast<const Bytes&>(above));
+    unsigned char* plo = lo + key_byte;
+    unsigned char* phi = hi + key_byte;
+    std::memset(plo, 0xFF, part.width);
+    std::memset(phi, 0x00, part.width);
+    const unsigned char* first = base + part.offset;
+    const size_t width = part.width;
+    auto windows = [&](auto bounds, size_t w) {
+      for (size_t c0 = 0;; c0 += w) {
+        const size_t at = std::min(c0, width - w);
+        bounds(first + at, keys.stride, count, plo + at, phi + at);
+        if (at + w >= width) break;
       }
-      unsigned char low[16], high[16];
-      std::memcpy(low, &mn, 16);
-      std::memcpy(high, &mx, 16);
-      for (; i < count; ++i) {
-        const unsigned char* p = base + i * keys.stride + at;
+    };
+    if (width >= 16) {
+      windows(window_bounds<Bytes16>, 16);
+    } else if (width >= 8) {
+      windows(window_bounds<Bytes8>, 8);
+    } else if (width >= 4) {
+      windows(window_bounds<Bytes4>, 4);
+    } else {
+      const unsigned char* p = first;
+      for (size_t i = 0; i < count; ++i, p += keys.stride)
         for (size_t j = 0; j < width; ++j) {
-          low[j] = std::min(low[j], p[j]);
-          high[j] = std::max(high[j], p[j]);
+          plo[j] = std::min(plo[j], p[j]);
+          phi[j] = std::max(phi[j], p[j]);
         }
-      }
-      std::memcpy(lo + key_byte + c0, low, width);
-      std::memcpy(hi + key_byte + c0, high, width);
     }
     key_byte += part.width;
   }
