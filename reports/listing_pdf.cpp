@@ -11,6 +11,7 @@
 #include "runtime/pdf/sheet_pdf.h"
 #include "runtime/platform/file_writes.h"
 #include "runtime/platform/files.h"
+#include "runtime/platform/regular_file.h"
 
 namespace lb::reports {
 namespace {
@@ -50,12 +51,35 @@ bool pdf_wanted() {
   return !(v && ::strcasecmp(v, "DOC") == 0);
 }
 
+std::string unknown_document_setting() {
+  const char* v = std::getenv("LUMBRAVE_DOCUMENT");
+  if (v == nullptr || *v == '\0' || ::strcasecmp(v, "DOC") == 0 || ::strcasecmp(v, "PDF") == 0) return {};
+  std::string shown;
+  for (const char* p = v; *p; ++p) {
+    const auto b = static_cast<unsigned char>(*p);
+    if (b < 0x20 || b == 0x7F) {
+      static const char kHex[] = "0123456789abcdef";
+      shown += "\\x";
+      shown += kHex[b >> 4];
+      shown += kHex[b & 15];
+    } else {
+      shown += *p;
+    }
+  }
+  return shown;
+}
+
 void prepare_listing_pdf() {
   if (pdf_wanted()) pdf::prepare_shared_font();
 }
 
-ListingFile::ListingFile(const std::string& path)
-    : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY)), error_(fd_ < 0 ? errno : 0) {}
+ListingFile::ListingFile(const std::string& path) {
+  // As every file the program did not make itself this very moment: never
+  // waiting, never through a link, only a regular file.
+  const platform::OpenedFile opened = platform::open_regular_file(path, O_RDONLY, platform::Links::Refuse);
+  fd_ = opened.fd;
+  error_ = opened.ok() ? 0 : opened.err;
+}
 
 ListingFile::~ListingFile() {
   if (fd_ >= 0) ::close(fd_);
@@ -110,8 +134,12 @@ std::string pdf_failure_reason(const Error& e) {
       return "disco cheio";
     case EROFS:
       return "disco somente de leitura";
-    case EACCES:
     case EPERM:
+      // Renaming over a file marked immutable (chattr +i), or another
+      // user's file in a folder only its owners may change.
+      if (e.step == "rename") return "PDF anterior protegido";
+      return "pasta sem permissão de gravação";
+    case EACCES:
       return "pasta sem permissão de gravação";
     case EISDIR:
     case ENOTEMPTY:

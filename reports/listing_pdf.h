@@ -21,6 +21,9 @@ std::string document_creator(Runtime& rt);
 // True unless LUMBRAVE_DOCUMENT is DOC (any case): the document handed over
 // is then relat1.DOC as it is, and no PDF is made.
 bool pdf_wanted();
+// LUMBRAVE_DOCUMENT's value when it is set to something other than DOC or
+// PDF (any case), control bytes shown as \xNN; empty otherwise.
+std::string unknown_document_setting();
 
 // Before the listing is written: when its PDF is wanted, the PDF's font is
 // looked for meanwhile on a thread of its own.

@@ -55,7 +55,7 @@ bool ESCOLHEIMP(Runtime& rt, const std::string& NOMEPROG) {
     rt.console.restore_screen(0, 0, 24, 79, before);
     // A link under the print file's name was left alone, and so was the
     // file it names.
-    if (opened.error().os_error == ELOOP)
+    if (opened.error().os_error == ELOOP || opened.error().os_error == EMLINK)
       report_notice(rt, ARQIMP + " é um link para outro arquivo: a listagem não foi gravada");
     return false;
   }
@@ -125,6 +125,12 @@ void CRIAWORD(Runtime& rt, const std::string& NOMEPROG, std::string_view ORC,
     (void)platform::erase_file(*old);
   }
   const platform::OpenResult result = rt.with_terminal_suspended([&] { return rt.open_document(handed); });
+  // A setting not understood is taken as the PDF, and said so once.
+  static std::string warned_setting;
+  if (const std::string setting = unknown_document_setting(); !setting.empty() && setting != warned_setting) {
+    warned_setting = setting;
+    report_notice(rt, "LUMBRAVE_DOCUMENT=" + setting + " não é DOC nem PDF: vale PDF");
+  }
   if (!no_sheet.empty()) report_notice(rt, no_sheet);
   if (!no_pdf.empty()) report_notice(rt, no_pdf);
   if (result.outcome != platform::OpenOutcome::Opened) report_notice(rt, hand_off_notice(result, handed, DESTINOV));

@@ -188,7 +188,21 @@ std::string locale_warning() {
   std::setlocale(LC_CTYPE, previous.c_str());
   if (installed) return gettext("the locale is not UTF-8; the screen is drawn in UTF-8 all the same");
   std::string text = gettext("the locale %s is not installed; the screen is drawn in UTF-8 all the same");
-  if (const size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, name);
+  // The name as the environment holds it, its control bytes shown as \xNN:
+  // raw, an escape sequence in it would act on the terminal.
+  std::string shown;
+  for (const char c : name) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F) {
+      static const char kHex[] = "0123456789abcdef";
+      shown += "\\x";
+      shown += kHex[b >> 4];
+      shown += kHex[b & 15];
+    } else {
+      shown += c;
+    }
+  }
+  if (const size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, shown);
   return text;
 }
 

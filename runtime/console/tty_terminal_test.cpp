@@ -338,5 +338,17 @@ TEST(TtyTerminalCharset, Utf8FromTheLocaleOrItsName) {
   }
 }
 
+// A locale name that is not installed is named in the warning, its control
+// bytes shown escaped, never sent to the terminal raw.
+TEST(TtyTerminalCharset, LocaleWarningShowsControlBytesEscaped) {
+  testing::EnvVar lc_all("LC_ALL", nullptr);
+  testing::EnvVar lc_ctype("LC_CTYPE", nullptr);
+  testing::EnvVar lang("LANG", "xx_YY\x1b]0;owned\x07\x1b[31m");
+  const std::string warning = locale_warning();
+  EXPECT_EQ(warning.find('\x1b'), std::string::npos) << warning;
+  EXPECT_EQ(warning.find('\x07'), std::string::npos) << warning;
+  EXPECT_NE(warning.find("xx_YY\\x1b]0;owned\\x07\\x1b[31m"), std::string::npos) << warning;
+}
+
 }  // namespace
 }  // namespace lb::console

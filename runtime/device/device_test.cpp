@@ -160,14 +160,14 @@ TEST(Device, PrintFileThatCannotBeCreatedIsACreateErrorWithRetryAndDefault) {
 
 // A link under the print file's name (to the proposal being listed, say) or
 // a FIFO is refused before anything is written: the file it names keeps its
-// bytes, nothing waits, and a link says so (os_error ELOOP) for the caller
-// to tell the user.
+// bytes, nothing waits, and a link says which (os_error ELOOP for a symbolic
+// link, EMLINK for a hard link) for the caller to tell the user.
 TEST(Device, PrintFileIsNeverWrittenThroughALinkNorIntoAFifo) {
   struct Case {
     const char* name;
-    bool link;
+    int os_error;  // 0: other than the links'
   };
-  const Case cases[] = {{"symbolic link", true}, {"hard link", true}, {"fifo with a reader", false}};
+  const Case cases[] = {{"symbolic link", ELOOP}, {"hard link", EMLINK}, {"fifo with a reader", 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     DeviceRig r;
@@ -189,7 +189,12 @@ TEST(Device, PrintFileIsNeverWrittenThroughALinkNorIntoAFifo) {
     EXPECT_EQ(s.error().kind, ErrorKind::Create);
     EXPECT_TRUE(s.error().can_retry);
     EXPECT_TRUE(s.error().can_default);
-    EXPECT_EQ(s.error().os_error == ELOOP, c.link) << s.error().message();
+    if (c.os_error != 0) {
+      EXPECT_EQ(s.error().os_error, c.os_error) << s.error().message();
+    } else {
+      EXPECT_NE(s.error().os_error, ELOOP);
+      EXPECT_NE(s.error().os_error, EMLINK);
+    }
     EXPECT_FALSE(r.device.print_file_open());
     EXPECT_EQ(r.dir.read("DB20412.DBF"), proposal);
     if (reader >= 0) {

@@ -34,7 +34,8 @@ Status PrintFile::open(std::string_view name, const std::string& dir) {
   // Never through a link, which would write the listing over the file it
   // names (the proposal itself, say), and never into a FIFO or a device,
   // whose open could wait for ever. Emptied only once known to be a file of
-  // its own. A link is refused with os_error ELOOP, for the caller to tell.
+  // its own. A symbolic link is refused with os_error ELOOP, a hard link of
+  // another file with EMLINK, for the caller to tell.
   auto refuse = [&](const char* what, int err) {
     Error e = make_os_error(ErrorKind::Create, kOperation, name_, what, err);
     e.can_default = true;
@@ -50,7 +51,8 @@ Status PrintFile::open(std::string_view name, const std::string& dir) {
                      : opened.err ? "cannot create the print file"
                                   : opened.what,
                      opened.err);
-    if (hard_linked || opened.refused_link) e.os_error = ELOOP;
+    if (hard_linked) e.os_error = EMLINK;
+    if (opened.refused_link) e.os_error = ELOOP;
     return e;
   }
   // An empty file is left as it is: truncating it would only make the file

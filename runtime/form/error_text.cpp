@@ -61,6 +61,8 @@ std::string os_sentence(int err, const std::string& what, const std::string& fil
       return subject + " é uma pasta, não um arquivo";
     case ELOOP:
       return subject + " é um link simbólico, que o programa não segue";
+    case EMLINK:
+      return subject + " é um link físico de outro arquivo, que o programa não grava";
     case ENOTDIR:
       return "O caminho de" + object + " passa por algo que não é pasta";
     case ENAMETOOLONG:

@@ -50,6 +50,8 @@ TEST(ErrorText, OperatingSystemCausesBecomeSentences) {
       {K::Open, "DBUSEAREA", "DA12305.DBF", "not a regular file", EISDIR, "DA12305.DBF é uma pasta, não um arquivo"},
       {K::Create, "SET PRINTER", "relat1.TXT", "open", ELOOP,
        "relat1.TXT é um link simbólico, que o programa não segue"},
+      {K::Create, "SET PRINTER", "relat1.TXT", "open", EMLINK,
+       "relat1.TXT é um link físico de outro arquivo, que o programa não grava"},
       {K::Create, "SET PRINTER", "relat1.TXT", "open", ENXIO, "relat1.TXT não é um arquivo comum"},
       {K::Read, "DBUSEAREA", "DA12305.DBF", "read", EIO, "Falha do disco ao ler DA12305.DBF"},
       {K::Write, "DBCOMMIT", "DA12305.DBF", "fsync", EIO, "Falha do disco ao gravar DA12305.DBF"},

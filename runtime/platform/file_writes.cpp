@@ -33,7 +33,7 @@ struct PendingFault {
   std::thread::id thread;  // the one thread it is for; none: any
   bool end_process = false;
 };
-PendingFault g_faults[3];
+PendingFault g_faults[4];
 // Faults are set and taken under the lock (writes run on several threads);
 // `g_armed` lets the calls that find none pass without it.
 std::mutex g_fault_lock;
@@ -186,6 +186,7 @@ Status finish_replacement(int fd, TempFile& temp, const std::string& path, const
     return e;
   }
   if (int err = sync_file(fd)) return make_os_error(ErrorKind::Write, operation, path, "fsync", err);
+  if (int err = injected(FileFault::Rename)) return make_os_error(ErrorKind::Create, operation, path, "rename", err);
   if (::rename(temp.name.c_str(), path.c_str()) != 0)
     return make_os_error(ErrorKind::Create, operation, path, "rename", errno);
   if (g_trace) trace("rename " + traced_path(temp.name) + " " + traced_path(path));

@@ -64,13 +64,14 @@ Status replace_file(const std::string& path, const FileWriter& write, const std:
 // held, so no other program can take it in between.
 Result<ExclusiveFile> replace_held_file(const std::string& path, const FileWriter& write, const std::string& operation);
 
-// For tests: makes write_whole / write_whole_at (Write), sync_file (Sync)
-// or the creation of replace_file's temporary file (Create) fail with `err`,
+// For tests: makes write_whole / write_whole_at (Write), sync_file (Sync),
+// the creation of replace_file's temporary file (Create) or its rename over
+// the old file (Rename) fail with `err`,
 // `count` times, after `skip` calls that succeed; a failing write writes its
 // first `written` bytes first (a write cut short). With FaultThread::This
 // only the calls of the thread that injects the fault count (other threads,
 // an index build's, write meanwhile).
-enum class FileFault { Write, Sync, Create };
+enum class FileFault { Write, Sync, Create, Rename };
 enum class FaultThread { Any, This };
 void inject_file_fault(FileFault fault, int err, int count = 1, int skip = 0, size_t written = 0,
                        FaultThread thread = FaultThread::Any);

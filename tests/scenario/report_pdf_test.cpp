@@ -100,7 +100,8 @@ TEST(ListingPdf, ThePdfIsHandedOverUnlessTheSettingAsksForTheDocument) {
     const char* setting;  // LUMBRAVE_DOCUMENT, or null
     std::string handed;
   };
-  const Case cases[] = {{nullptr, kPdf}, {"PDF", kPdf}, {"DOC", "relat1.DOC"}, {"doc", "relat1.DOC"}};
+  const Case cases[] = {{nullptr, kPdf},        {"PDF", kPdf}, {"pdf", kPdf}, {"DOC", "relat1.DOC"},
+                        {"doc", "relat1.DOC"}, {"DOC ", kPdf}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.setting ? c.setting : "unset");
     ScopedEnv env("LUMBRAVE_DOCUMENT", c.setting);
@@ -109,6 +110,13 @@ TEST(ListingPdf, ThePdfIsHandedOverUnlessTheSettingAsksForTheDocument) {
     run.list();
     EXPECT_FALSE(run.h.run_main());
     ASSERT_EQ(run.names, std::vector<std::string>{c.handed});
+    // A value not understood is the PDF, and row 20 says so.
+    const bool unknown = c.setting && std::string(c.setting) == "DOC ";
+    if (unknown) {
+      EXPECT_EQ(trimmed_right(run.h.text_at(20, 3, 73)), "LUMBRAVE_DOCUMENT=DOC  não é DOC nem PDF: vale PDF");
+    } else {
+      EXPECT_EQ(run.h.row(20).find("LUMBRAVE_DOCUMENT"), std::string::npos);
+    }
     EXPECT_EQ(run.listing.substr(0, 4), "\r\n  ") << "relat1.DOC is the listing, byte for byte as before";
     if (c.handed == kPdf) {
       EXPECT_EQ(run.handed[0].substr(0, 5), "%PDF-");
@@ -146,6 +154,8 @@ TEST(ListingPdf, WithoutAPdfTheDocumentIsHandedOverAndRowTwentySaysWhy) {
   const Case cases[] = {
       {"the folder refuses new files", platform::FileFault::Create, EACCES, 1, false,
        "Sem PDF (pasta sem permissão de gravação): a listagem está em relat1.DOC"},
+      {"the old PDF is immutable", platform::FileFault::Rename, EPERM, 1, false,
+       "Sem PDF (PDF anterior protegido): a listagem está em relat1.DOC"},
       {"a read-only disk", platform::FileFault::Create, EROFS, 1, false,
        "Sem PDF (disco somente de leitura): a listagem está em relat1.DOC"},
       // The first write is the print file's; the second the PDF's.
