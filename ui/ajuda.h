@@ -10,8 +10,8 @@ inline constexpr const char* kHelpFile = "AJUDA.TXT";
 
 // AJUDA: with AJUDA.TXT in one of the help folders (the current one, the
 // installed data folder, LUMBRAVE_HELP_DIR, the first that has it; name
-// matched without regard to case; any entry of that name counts, and one that
-// cannot be read as a file shows an empty text), saves the whole screen,
+// matched without regard to case; an entry that cannot be read as a regular
+// file counts as missing, and row 20 says why: see folder_holding), saves the whole screen,
 // draws the panel "TEXTO DE AUXILIO" on rows 4 to 21 and columns 1 to 79 and
 // shows the file read-only in rows 5 to 20, columns 2 to 78, until Esc or
 // Ctrl+W; then puts every cell and the cursor back as they were. The file is

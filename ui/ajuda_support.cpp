@@ -19,9 +19,14 @@ void take_line(std::u32string_view line, std::u32string& text) {
 
 }  // namespace
 
-SupportTexts support_texts(std::optional<std::string> dir) {
+SupportTexts support_texts(std::optional<std::string> dir, std::string* passed_over) {
   SupportTexts texts;
-  if (!dir) dir = folder_holding(kSupportFile);
+  if (!dir) {
+    dir = folder_holding(kSupportFile, passed_over);
+  } else if (const std::string why = unreadable_reason(kSupportFile, *dir); !why.empty()) {
+    if (passed_over) *passed_over = std::string(kSupportFile) + " ignorado: " + why;
+    return texts;
+  }
   if (!dir) return texts;
   const HelpFile file = read_help_file(kSupportFile, *dir);
   // The help file's line rule and encoding, with lines too wide to wrap.

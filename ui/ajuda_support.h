@@ -35,6 +35,8 @@ struct SupportTexts {
 // UTF-8 when it is, else the code page of LUMBRAVE_CODEPAGE; lines ending as
 // its first line break does). A missing file, a missing line or a
 // line of blanks keeps the shipped text.
-SupportTexts support_texts(std::optional<std::string> dir = std::nullopt);
+// A SUPORTE.TXT that cannot be read as a regular file counts as missing;
+// `passed_over` (when given) then tells it, as folder_holding() does.
+SupportTexts support_texts(std::optional<std::string> dir = std::nullopt, std::string* passed_over = nullptr);
 
 }  // namespace lb::ui

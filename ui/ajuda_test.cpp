@@ -423,25 +423,40 @@ TEST(Ajuda, NestedPanelsStopAtTheHotKeyDepth) {
   EXPECT_TRUE(rig.screen() == before);
 }
 
-// Help files that cannot be shown as text: the panel opens, empty where the
-// file cannot be read, and Esc closes it.
-TEST(Ajuda, BadHelpFilesOpenThePanel) {
+// Help files that hold no text: the panel opens, empty, and Esc closes it.
+// An entry that is there but cannot be read as a regular file counts as
+// missing: the support texts, and row 20 says why while they show; a help
+// file further on (the installed one) is then shown.
+TEST(Ajuda, BadHelpFiles) {
   std::string every_byte;
   for (int b = 0; b < 256; ++b) every_byte += static_cast<char>(b);
   struct Case {
     const char* what;
     std::function<void(const testing::ScratchDir&)> make;
-    bool empty;
+    const char* note;  // null: the panel opens (empty when `empty`)
+    bool empty = true;
   };
   const Case cases[] = {
-      {"empty file", [](const testing::ScratchDir& d) { d.write("AJUDA.TXT", ""); }, true},
-      {"only a Ctrl+Z", [](const testing::ScratchDir& d) { d.write("AJUDA.TXT", "\x1a"); }, true},
-      {"a folder", [](const testing::ScratchDir& d) { mkdir(d.file("AJUDA.TXT").c_str(), 0755); }, true},
+      {"empty file", [](const testing::ScratchDir& d) { d.write("AJUDA.TXT", ""); }, nullptr},
+      {"only a Ctrl+Z", [](const testing::ScratchDir& d) { d.write("AJUDA.TXT", "\x1a"); }, nullptr},
+      {"every byte value", [&](const testing::ScratchDir& d) { d.write("AJUDA.TXT", every_byte + every_byte); },
+       nullptr, false},
+      {"a folder", [](const testing::ScratchDir& d) { mkdir(d.file("AJUDA.TXT").c_str(), 0755); },
+       "AJUDA.TXT ignorado: é uma pasta"},
       {"a FIFO without a writer", [](const testing::ScratchDir& d) { mkfifo(d.file("AJUDA.TXT").c_str(), 0644); },
-       true},
+       "AJUDA.TXT ignorado: não é um arquivo comum"},
       {"a link to nowhere", [](const testing::ScratchDir& d) { (void)!symlink("nada", d.file("AJUDA.TXT").c_str()); },
-       true},
-      {"every byte value", [&](const testing::ScratchDir& d) { d.write("AJUDA.TXT", every_byte + every_byte); }, false},
+       "AJUDA.TXT ignorado: é um link quebrado"},
+      {"a link to itself", [](const testing::ScratchDir& d) { (void)!symlink("AJUDA.TXT", d.file("AJUDA.TXT").c_str()); },
+       "AJUDA.TXT ignorado: é um link em laço"},
+      {"a link to a device", [](const testing::ScratchDir& d) { (void)!symlink("/dev/null", d.file("AJUDA.TXT").c_str()); },
+       "AJUDA.TXT ignorado: não é um arquivo comum"},
+      {"a link into /proc",
+       [](const testing::ScratchDir& d) { (void)!symlink("/proc/self/status", d.file("AJUDA.TXT").c_str()); },
+       "AJUDA.TXT ignorado: é um arquivo do sistema, não um texto"},
+      {"SUPORTE.TXT a folder, no help file",
+       [](const testing::ScratchDir& d) { mkdir(d.file("SUPORTE.TXT").c_str(), 0755); },
+       "SUPORTE.TXT ignorado: é uma pasta"},
   };
   for (const Case& c : cases) {
     HelpRig rig;
@@ -449,6 +464,15 @@ TEST(Ajuda, BadHelpFilesOpenThePanel) {
     const Screen before = rig.screen();
     rig.keys({k::kDown, k::kCtrlPgDn, k::kUp, k::kPgUp, k::kEnd, k::kCtrlRight, 'x', k::kEsc});
     AJUDA(rig.rt);
+    if (c.note) {
+      bool told = false;
+      for (const Screen& f : rig.terminal.frames)
+        told = told || (HelpRig::text(f, 20, 3, static_cast<int>(text::utf8_chars(c.note).size())) == c.note &&
+                        HelpRig::text(f, 23, 10, 33) == std::string(kSupportCall));
+      EXPECT_TRUE(told) << c.what << ": the note beside the support text";
+      EXPECT_EQ(HelpRig::text(rig.screen(), 20, 0, 80), HelpRig::text(before, 20, 0, 80)) << c.what;
+      continue;
+    }
     const Screen& shown = rig.last_frame();
     EXPECT_EQ(HelpRig::text(shown, 4, 32, 16), "TEXTO DE AUXILIO") << c.what;
     if (c.empty) {
@@ -458,14 +482,30 @@ TEST(Ajuda, BadHelpFilesOpenThePanel) {
   }
 }
 
-TEST(Ajuda, UnreadableFileShowsAnEmptyPanel) {
+TEST(Ajuda, AHelpFilePassedOverGivesWayToTheInstalledOne) {
+  HelpRig rig;
+  testing::ScratchDir installed;
+  installed.write("AJUDA.TXT", "texto instalado\r\n");
+  testing::EnvVar data(kDataDirVariable, installed.path().c_str());
+  mkdir(rig.dir.file("AJUDA.TXT").c_str(), 0755);
+  rig.keys({'x', k::kEsc});  // the first cuts the note short
+  AJUDA(rig.rt);
+  EXPECT_EQ(HelpRig::text(rig.last_frame(), 5, 2, 15), "texto instalado");
+  bool told = false;
+  for (const Screen& f : rig.terminal.frames) told = told || HelpRig::text(f, 20, 3, 31) == "AJUDA.TXT ignorado: é uma pasta";
+  EXPECT_TRUE(told);
+}
+
+TEST(Ajuda, UnreadableFileCountsAsMissing) {
   if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
   HelpRig rig;
   rig.dir.write("AJUDA.TXT", "secreto");
   chmod(rig.dir.file("AJUDA.TXT").c_str(), 0);
-  rig.keys({k::kEsc});
   AJUDA(rig.rt);
-  EXPECT_EQ(HelpRig::text(rig.last_frame(), 5, 2, 7), "       ");
+  bool told = false;
+  for (const Screen& f : rig.terminal.frames)
+    told = told || HelpRig::text(f, 20, 3, 40) == "AJUDA.TXT ignorado: sem permissão de leitura";
+  EXPECT_TRUE(told);
 }
 
 TEST(Ajuda, HugeFileOpensAtOnce) {

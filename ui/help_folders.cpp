@@ -1,9 +1,16 @@
 #include "ui/help_folders.h"
 
+#include <fcntl.h>
 #include <libintl.h>
+#include <linux/magic.h>
+#include <sys/statfs.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 
 #include "runtime/platform/files.h"
+#include "runtime/platform/regular_file.h"
 
 namespace lb::ui {
 
@@ -24,9 +31,39 @@ std::vector<std::string> help_folders() {
   return folders;
 }
 
-std::optional<std::string> folder_holding(std::string_view name) {
-  for (const std::string& folder : help_folders())
-    if (platform::find_entry(name, folder)) return folder;
+std::string unreadable_reason(std::string_view name, const std::string& folder) {
+  const std::optional<std::string> entry = platform::find_entry(name, folder);
+  if (!entry) return {};
+  const std::string path = folder + "/" + *entry;
+  const platform::OpenedFile f = platform::open_regular_file(path, O_RDONLY, platform::Links::Follow);
+  if (f.ok()) {
+    // /proc and /sys give files that say they are empty and change as they
+    // are read: no help text.
+    struct statfs fs {};
+    const bool pseudo = ::fstatfs(f.fd, &fs) == 0 && (fs.f_type == PROC_SUPER_MAGIC || fs.f_type == SYSFS_MAGIC);
+    ::close(f.fd);
+    return pseudo ? "é um arquivo do sistema, não um texto" : "";
+  }
+  switch (f.err) {
+    case EISDIR: return "é uma pasta";
+    case ENXIO:
+    case ENODEV: return "não é um arquivo comum";
+    case ENOENT: return "é um link quebrado";
+    case ELOOP: return "é um link em laço";
+    case EACCES:
+    case EPERM: return "sem permissão de leitura";
+    default: return "não pode ser lido (erro do sistema " + std::to_string(f.err) + ")";
+  }
+}
+
+std::optional<std::string> folder_holding(std::string_view name, std::string* passed_over) {
+  for (const std::string& folder : help_folders()) {
+    const std::optional<std::string> entry = platform::find_entry(name, folder);
+    if (!entry) continue;
+    const std::string why = unreadable_reason(name, folder);
+    if (why.empty()) return folder;
+    if (passed_over && passed_over->empty()) *passed_over = *entry + " ignorado: " + why;
+  }
   return std::nullopt;
 }
 

@@ -29,9 +29,18 @@ std::string installed_data_folder();
 // folder, LUMBRAVE_HELP_DIR; those unset or empty are left out.
 std::vector<std::string> help_folders();
 
-// The first of help_folders() that holds an entry named `name` (matched
-// without regard to case; any kind of entry counts); nothing when none does.
-std::optional<std::string> folder_holding(std::string_view name);
+// The first of help_folders() that holds a file named `name` (matched
+// without regard to case) that can be read as a regular file; nothing when
+// none does. An entry of that name that cannot (a folder, a FIFO or device,
+// a broken or looping link, a link to a device or to a file of /proc or
+// /sys) counts as missing; the first one passed over is told in
+// `passed_over` ("AJUDA.TXT ignorado: é uma pasta"), when given.
+std::optional<std::string> folder_holding(std::string_view name, std::string* passed_over = nullptr);
+
+// Why the entry `name` of `folder` cannot be read as a text file, in a few
+// words ("é uma pasta", "link quebrado" ...); empty when it can, or when there
+// is no such entry.
+std::string unreadable_reason(std::string_view name, const std::string& folder);
 
 // A help file read as F1 shows it: its bytes, the encoding they are in
 // (UTF-8 when they are, else LUMBRAVE_CODEPAGE's code page), and what the

@@ -344,9 +344,10 @@ TEST(FaultEndToEnd, ReadOnlyDemoFolder) {
   EXPECT_EQ(testing::read_file(demo + "/DB20412.DBF"), made.read("DB20412.DBF"));
 }
 
-// A help file that cannot be read (a folder, a FIFO nobody writes to,
-// bytes that are not text): F1 opens the panel, empty or with what could be
-// shown, Esc puts the screen back, and the program goes on.
+// A help file that cannot be read as a file (a folder, a FIFO) counts as
+// missing: F1 shows the support texts and row 20 says why; one of bytes that
+// are not text opens the panel with what could be shown. Either way the
+// screen comes back and the program goes on.
 TEST(FaultEndToEnd, UnreadableHelpFile) {
   if (!can_run()) GTEST_SKIP() << "tmux or the program is missing";
   const char* kKinds[] = {"folder", "fifo", "binary"};
@@ -368,10 +369,17 @@ TEST(FaultEndToEnd, UnreadableHelpFile) {
     ASSERT_TRUE(j.locate_canvas());
     const auto before = canvas(j);
     j.keys({"F1"});
-    ASSERT_TRUE(j.wait_for("TEXTO DE AUXILIO", 5)) << j.dump();
     if (kind != "binary") {
-      EXPECT_EQ(testing::trimmed(j.text_at(5, 2, 77)), "") << "an unreadable file shows text";
+      ASSERT_TRUE(j.wait_for(kind == "folder" ? "AJUDA.TXT ignorado: é uma pasta"
+                                              : "AJUDA.TXT ignorado: não é um arquivo comum",
+                             5))
+          << j.dump();
+      ASSERT_TRUE(j.wait_for("LIGUE PARA O SUPORTE", 5)) << j.dump();
+      ASSERT_TRUE(j.wait_gone("ignorado", 10)) << j.dump();  // row 20 as it was; row 23 blank, as without a file
+      EXPECT_EQ(j.leave(), 0) << j.dump();
+      continue;
     }
+    ASSERT_TRUE(j.wait_for("TEXTO DE AUXILIO", 5)) << j.dump();
     j.keys({"Escape"});
     EXPECT_TRUE(shows(j, before)) << "the screen is not put back:\n" << joined(canvas(j));
     EXPECT_EQ(j.leave(), 0) << j.dump();
