@@ -124,7 +124,9 @@ void CRIAWORD(Runtime& rt, const std::string& NOMEPROG, std::string_view ORC,
     // relat1.DOC is handed over: a PDF of an older listing would contradict it.
     (void)platform::erase_file(*old);
   }
-  const platform::OpenResult result = rt.with_terminal_suspended([&] { return rt.open_document(handed); });
+  const platform::OpenResult result = rt.document_opener_runs(handed)
+                                          ? rt.with_terminal_suspended([&] { return rt.open_document(handed); })
+                                          : rt.open_document(handed);
   // A setting not understood is taken as the PDF, and said so once.
   static std::string warned_setting;
   if (const std::string setting = unknown_document_setting(); !setting.empty() && setting != warned_setting) {

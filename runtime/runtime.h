@@ -73,6 +73,9 @@ class Runtime {
   // Opens a finished document (the listing's relat1.DOC) and waits for the
   // application; run with the terminal suspended. Tests replace it.
   std::function<platform::OpenResult(const std::string& document)> open_document = platform::open_with_desktop;
+  // Whether open_document would start a program: the terminal is suspended
+  // only then, so a hand-off that runs nothing leaves the screen as it is.
+  std::function<bool(const std::string& document)> document_opener_runs = platform::opener_would_run;
 
   // Runs `child` with the terminal given back to the system, then re-enters
   // the full screen and repaints it. A stop signal that came meanwhile (a

@@ -165,11 +165,27 @@ OpenResult run_and_wait(const std::vector<std::string>& argv, const std::string&
   return {OpenOutcome::Failed, argv[0] + " ended by signal " + std::to_string(WTERMSIG(status))};
 }
 
-OpenResult open_with_desktop(const std::string& document) {
+namespace {
+
+std::string environment_path() {
   const char* env_path = std::getenv("PATH");
-  const std::string path = env_path ? env_path : "/usr/local/bin:/usr/bin:/bin";
-  const OpenPlan plan =
-      plan_opening(document, std::getenv(kOpenerVariable), std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"), path);
+  return env_path ? env_path : "/usr/local/bin:/usr/bin:/bin";
+}
+
+OpenPlan plan_from_environment(const std::string& document, const std::string& path) {
+  return plan_opening(document, std::getenv(kOpenerVariable), std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"),
+                      path);
+}
+
+}  // namespace
+
+bool opener_would_run(const std::string& document) {
+  return !plan_from_environment(document, environment_path()).argv.empty();
+}
+
+OpenResult open_with_desktop(const std::string& document) {
+  const std::string path = environment_path();
+  const OpenPlan plan = plan_from_environment(document, path);
   OpenResult result;
   if (plan.argv.empty()) {
     result.outcome = plan.refused;

@@ -75,6 +75,10 @@ std::vector<std::string> opener_command(const std::string& document, const std::
 // for the program once the opener has ended.
 OpenResult run_and_wait(const std::vector<std::string>& argv, const std::string& path_list);
 
+// Whether open_with_desktop(document) would start a program now (the
+// environment names or offers one); when not, it returns at once.
+bool opener_would_run(const std::string& document);
+
 // The program's opener: plan_opening() with the environment's values, then
 // run_and_wait().
 OpenResult open_with_desktop(const std::string& document);

@@ -58,5 +58,26 @@ TEST(ListingDurableHandOff, TheDocumentIsOldOrNewAtEveryStepAndSyncedBeforeItsNa
   EXPECT_EQ(at("remove relat1.DOC"), events.size()) << "never an unlink of the old document\n" << all;
 }
 
+// The terminal is given back to the system only when an opener is started:
+// a hand-off that runs nothing (no desktop) leaves the screen in place.
+TEST(ListingHandOff, TheTerminalIsSuspendedOnlyWhenAnOpenerRuns) {
+  struct Case {
+    bool runs;
+    platform::OpenOutcome outcome;
+    int suspends;
+  };
+  for (const Case c : {Case{true, platform::OpenOutcome::Opened, 1}, Case{false, platform::OpenOutcome::NoDisplay, 0}}) {
+    testing::ProgramHarness h;
+    testing::write_proposal(h.dir().file("DA12345.DBF"), testing::budget_lines("A12345", "01", 5));
+    h.rt().document_opener_runs = [&](const std::string&) { return c.runs; };
+    h.rt().open_document = [&](const std::string&) { return platform::OpenResult{c.outcome, "test opener"}; };
+    testing::choose(h, 'R', "A12345");
+    h.key('S');
+    EXPECT_FALSE(h.run_main());
+    EXPECT_EQ(h.terminal().suspends(), c.suspends) << "opener runs: " << c.runs;
+    EXPECT_TRUE(h.dir().exists("relat1.DOC"));
+  }
+}
+
 }  // namespace
 }  // namespace lb

@@ -13,6 +13,8 @@ ProgramHarness::ProgramHarness(bool color)
   rt_->open_document = [](const std::string&) {
     return platform::OpenResult{platform::OpenOutcome::NoOpener, "tests open no documents"};
   };
+  // A test's opener stands for one that runs: the terminal is suspended around it.
+  rt_->document_opener_runs = [](const std::string&) { return true; };
 }
 
 ProgramHarness::~ProgramHarness() = default;
