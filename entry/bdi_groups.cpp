@@ -133,8 +133,7 @@ Status rewrite_bdin(table::WorkArea& area, int bdi_field, int bdin_field, const 
       Error e = encoded.error();
       e.operation = "REPLACE";
       e.file = t.path();
-      e.can_retry = false;
-      e.can_default = true;
+      e.allow(Allowed::Default);
       return e;
     }
     bytes[k] = *encoded;

@@ -1,6 +1,7 @@
 #include "reports/relat1.h"
 
 #include <algorithm>
+#include <cassert>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -218,7 +219,9 @@ void lay_out_end(Layout& at, Pages& pages) {
 }
 
 // Pages that are only followed: where the head stands after each row, and
-// the headers counted.
+// the headers counted. It restates where PageWriter leaves the head (a
+// header ends after the column titles, a row or total after its last
+// column); debug builds check at the end of each part that the two agree.
 class FollowedPages {
  public:
   FollowedPages(const Listing& l, device::HeadPosition head) : head_(head), end_col_(74 + l.money.width()) {}
@@ -319,6 +322,7 @@ class PageWriter {
   }
 
   void next_record() {}
+  const device::HeadPosition& head() const { return head_; }
 
  private:
   // Room for any row or header: seven head moves within a page, the texts
@@ -429,6 +433,13 @@ platform::PartPool::Job start_formatting(platform::PartPool& pool, const Listing
     out.clear();
     PageWriter writer(l, block, before.headers(), before.head(), out);
     lay_out(block, first, last, at, writer);
+#ifndef NDEBUG
+    // The pages followed to the part's end stand where the written ones do.
+    Layout followed_at = block.start;
+    FollowedPages followed(l, block.head);
+    lay_out(block, 0, last, followed_at, followed);
+    assert(followed.head().row == writer.head().row && followed.head().col == writer.head().col);
+#endif
   });
 }
 

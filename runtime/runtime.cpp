@@ -33,8 +33,7 @@ Error ending_error(ErrorKind kind, std::string detail) {
   Error e;
   e.kind = kind;
   e.detail = std::move(detail);
-  e.can_retry = false;
-  e.can_default = false;
+  e.allow(Allowed::QuitOnly);
   return e;
 }
 

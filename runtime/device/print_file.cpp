@@ -38,7 +38,7 @@ Status PrintFile::open(std::string_view name, const std::string& dir) {
   // another file with EMLINK, for the caller to tell.
   auto refuse = [&](const char* what, int err) {
     Error e = make_os_error(ErrorKind::Create, kOperation, name_, what, err);
-    e.can_default = true;
+    e.allow(Allowed::RetryOrDefault);
     return e;
   };
   const platform::OpenedFile opened = platform::open_regular_file(path, O_WRONLY | O_CREAT, platform::Links::Refuse);
@@ -182,8 +182,7 @@ Status PrintFile::close() {
   std::optional<Error> error = std::move(error_);
   error_.reset();
   if (!error) return {};
-  error->can_retry = false;
-  error->can_default = true;
+  error->allow(Allowed::Default);
   return *error;
 }
 

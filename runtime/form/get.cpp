@@ -21,8 +21,7 @@ Error data_width(std::string detail) {
   e.kind = ErrorKind::DataWidth;
   e.operation = "ASSIGN";
   e.detail = std::move(detail);
-  e.can_retry = false;
-  e.can_default = true;
+  e.allow(Allowed::Default);
   return e;
 }
 

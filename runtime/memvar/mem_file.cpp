@@ -27,8 +27,7 @@ Error file_error(ErrorKind kind, const char* operation, const std::string& file,
   e.file = file;
   e.os_error = os_error;
   e.detail = detail.empty() && os_error != 0 ? std::strerror(os_error) : std::move(detail);
-  e.can_retry = true;
-  e.can_default = true;
+  e.allow(Allowed::RetryOrDefault);
   return e;
 }
 
@@ -77,7 +76,7 @@ Status save_mem(const VarStore& vars, std::string_view name, std::string_view ma
   const std::string target = platform::resolve(file, dir);
   if (target.empty()) {
     Error e = file_error(ErrorKind::Argument, kSaveOperation, file, 0, "not a file name of the current folder");
-    e.can_retry = false;
+    e.allow(Allowed::Default);
     return e;
   }
   const std::string bytes = encode_mem(mem_selection(vars, mask, include));
@@ -92,7 +91,7 @@ Status save_mem(const VarStore& vars, std::string_view name, std::string_view ma
       kSaveOperation);
   if (saved.ok()) return saved;
   Error e = saved.error();
-  e.can_default = true;  // going on keeps the file as it was
+  e.allow(e.can_retry ? Allowed::RetryOrDefault : Allowed::Default);  // going on keeps the file as it was
   return e;
 }
 

@@ -36,8 +36,7 @@ constexpr size_t kBatchesAhead = 3;
 // An error of the PDF that the caller goes on from (with the document file).
 Error pdf_error(ErrorKind kind, const std::string& operation, const std::string& file, const char* what) {
   Error e = make_os_error(kind, operation, file, what, 0);
-  e.can_retry = false;
-  e.can_default = true;
+  e.allow(Allowed::Default);
   return e;
 }
 

@@ -329,8 +329,7 @@ Result<std::string> encode_value(const DbfField& f, const Value& value) {
     e.operation = "REPLACE";
     e.detail = "field " + f.name + ": " + detail;
     e.field = f.name;
-    e.can_retry = false;
-    e.can_default = true;
+    e.allow(Allowed::Default);
     return e;
   };
   auto type_error = [&]() { return argument({}, "REPLACE", "field " + f.name + ": value of the wrong type"); };

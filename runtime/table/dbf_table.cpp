@@ -31,7 +31,7 @@ Error no_record(const std::string& operation, const std::string& file, uint32_t 
 // Retry writes again; Default goes on with the changes kept in memory.
 Error write_error(const std::string& operation, const std::string& file, const char* what, int err) {
   Error e = make_os_error(ErrorKind::Write, operation, file, what, err);
-  e.can_default = true;
+  e.allow(Allowed::RetryOrDefault);
   return e;
 }
 
@@ -162,8 +162,7 @@ Result<Value> DbfTable::get(uint32_t recno, int field) const {
     Error e = v.error();
     e.file = file_.path();
     e.detail += " (record " + std::to_string(recno) + ")";
-    e.can_retry = false;
-    e.can_default = true;
+    e.allow(Allowed::Default);
     return e;
   }
   return v;

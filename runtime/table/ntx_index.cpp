@@ -98,7 +98,7 @@ Result<NtxIndex> NtxIndex::create(const std::string& path, std::string_view expr
     e.operation = operation;
     e.file = path;
     e.detail = "the keys are not a whole number of keys";
-    e.can_retry = false;
+    e.allow(Allowed::QuitOnly);
     return e;
   }
   const auto count = static_cast<uint32_t>(keys.size() / k);

@@ -77,7 +77,7 @@ Status WorkArea::use(std::string_view name, const std::string& dir) {
     // A table whose changes cannot be written yet stays: going on would leave
     // it where the caller expects the new one, so only Retry (or Quit) is offered.
     Error e = closed.error();
-    if (used()) e.can_default = false;
+    if (used()) e.allow(e.can_retry ? Allowed::Retry : Allowed::QuitOnly);
     return e;
   }
   if (!platform::is_plain_name(name))
@@ -91,7 +91,7 @@ Status WorkArea::use(std::string_view name, const std::string& dir) {
     }
     Error e = t.error();
     e.file = std::string(name);
-    e.can_default = true;  // going on leaves the area empty
+    e.allow(e.can_retry ? Allowed::RetryOrDefault : Allowed::Default);  // going on leaves the area empty
     return e;
   }
   // A bulk write left behind is done again before anything reads the table.
@@ -99,8 +99,7 @@ Status WorkArea::use(std::string_view name, const std::string& dir) {
   if (!redone) {
     Error e = redone.error();
     e.file = std::string(name);
-    e.can_retry = true;
-    e.can_default = true;  // going on leaves the area empty
+    e.allow(Allowed::RetryOrDefault);  // going on leaves the area empty
     return e;  // the table goes with *t; its redo record stays
   }
   interrupted_ = std::move(*redone);
@@ -491,7 +490,7 @@ Result<NtxIndex> WorkArea::build_index(const IndexTarget& target) const {
   auto idx = NtxIndex::create(target.path, target.expression, table_, std::move(parts), "DBCREATEINDEX");
   if (!idx) {
     Error e = idx.error();
-    e.can_default = true;  // going on leaves the area in record order
+    e.allow(e.can_retry ? Allowed::RetryOrDefault : Allowed::Default);  // going on leaves the area in record order
     return e;
   }
   return idx;
