@@ -33,7 +33,7 @@ for size in $sizes; do
     for run in $(seq "$runs"); do
       out="$work/out.txt"
       python3 "$timer" --cwd "$folder" --timeout 200 "$work/listing.steps" -- \
-        env PATH="$work/bin:$PATH" LUMBRAVE_PEAK_FILE="$out.rss" \
+        env PATH="$work/bin:$PATH" LUMBRAVE_OPENER="$work/bin/xdg-open" LUMBRAVE_PEAK_FILE="$out.rss" \
         python3 "$root/bench/peak_rss.py" "$program" >"$out"
       times+=("$(awk '/listing_to_menu/ {print $2}' "$out")")
       peaks+=("$(sed 's/PEAK_RSS_KB=\([0-9]*\).*/\1/' "$out.rss")")
