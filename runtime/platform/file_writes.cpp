@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "runtime/platform/files.h"
-#include "runtime/platform/parallel_scan.h"
+#include "runtime/platform/thread_start.h"
 
 namespace lb::platform {
 namespace {

@@ -1,97 +1,11 @@
-#include "runtime/platform/parallel_scan.h"
+#include "runtime/platform/part_pool.h"
 
 #include <algorithm>
-#include <atomic>
-#include <exception>
-#include <mutex>
-#include <system_error>
+#include <new>
+
+#include "runtime/platform/thread_start.h"
 
 namespace lb::platform {
-namespace {
-
-struct InjectedThreadFault {
-  std::mutex mutex;
-  ThreadFault fault = ThreadFault::Refused;
-  int count = 0;
-  int skip = 0;
-};
-InjectedThreadFault g_fault;
-std::atomic<bool> g_fault_set{false};
-
-}  // namespace
-
-void inject_thread_fault(ThreadFault fault, int count, int skip) {
-  std::lock_guard lock(g_fault.mutex);
-  g_fault.fault = fault;
-  g_fault.count = count;
-  g_fault.skip = skip;
-  g_fault_set = count > 0;
-}
-
-void clear_thread_faults() {
-  std::lock_guard lock(g_fault.mutex);
-  g_fault.count = 0;
-  g_fault_set = false;
-}
-
-namespace detail {
-
-std::optional<ThreadFault> take_thread_fault() {
-  if (!g_fault_set) return std::nullopt;
-  std::lock_guard lock(g_fault.mutex);
-  if (g_fault.count <= 0) return std::nullopt;
-  if (g_fault.skip > 0) {
-    --g_fault.skip;
-    return std::nullopt;
-  }
-  --g_fault.count;
-  if (g_fault.fault == ThreadFault::Refused)
-    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again), "thread start refused");
-  return g_fault.fault;
-}
-
-}  // namespace detail
-
-unsigned usable_cores(unsigned at_most) {
-  return std::clamp(std::thread::hardware_concurrency(), 1u, std::max(at_most, 1u));
-}
-
-unsigned parts_for(uint64_t count, uint64_t per_part, unsigned at_most) {
-  const uint64_t wanted = per_part == 0 ? count : count / per_part;
-  return static_cast<unsigned>(std::clamp<uint64_t>(wanted, 1, usable_cores(at_most)));
-}
-
-std::thread start_thread(std::function<void()> body) {
-  try {
-    if (detail::take_thread_fault() == ThreadFault::OutOfMemory) throw std::bad_alloc();
-    return std::thread(std::move(body));
-  } catch (const std::system_error&) {
-    return {};
-  }
-}
-
-void run_parts(unsigned parts, const std::function<void(unsigned)>& part) {
-  std::vector<std::future<void>> others;
-  others.reserve(parts);
-  // A future of a started thread waits for it when destroyed, so nothing
-  // leaves this frame while a part still runs, also when a start throws.
-  for (unsigned i = 1; i < parts; ++i) others.push_back(start_job([&part, i] { part(i); }));
-  std::exception_ptr failed;
-  try {
-    part(0);
-  } catch (...) {
-    failed = std::current_exception();
-  }
-  for (std::future<void>& f : others) f.wait();
-  for (std::future<void>& f : others) {
-    try {
-      f.get();
-    } catch (...) {
-      if (!failed) failed = std::current_exception();
-    }
-  }
-  if (failed) std::rethrow_exception(failed);
-}
 
 PartPool::PartPool(unsigned threads) : most_(threads) {}
 
