@@ -7,7 +7,9 @@ src=$1
 scratch=$(mktemp -d)
 holder=""
 cleanup() {
-  [ -n "$holder" ] && kill "$holder" 2>/dev/null
+  # flock's child (sleep) first: left running it would hold the lock and the
+  # test's output open for its whole minute.
+  [ -n "$holder" ] && { pkill -P "$holder" 2>/dev/null; kill "$holder" 2>/dev/null; }
   rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -57,7 +59,7 @@ flock "$lock" sleep 60 &
 holder=$!
 held
 if out=$(LUMBRAVE_DPKG_WAIT=1 LC_ALL=C wait_for_package_manager 2>"$scratch/err"); then
-  fail "went on while the lock was held"
+  fail "went on while the lock was held (holder now: '$(lock_holder "$lock")')"
 fi
 [ "$out" = "Waiting for the package manager (another apt-get is running)..." ] || fail "said: $out"
 err=$(cat "$scratch/err")
