@@ -2,8 +2,9 @@
 // rewrite of BDIN and during the propagation of a price. SIGINT, SIGTERM and
 // SIGHUP end the run as a normal end closes the table (the independent
 // checker accepts it, no temporary index file is left, status 128 plus the
-// signal); after SIGKILL the table is still one the checker accepts. In
-// every case each record holds its old values or its new ones.
+// signal); after SIGKILL the next opening finishes the write from its redo
+// record, and the table is one the checker accepts. In every case each
+// record holds its old values or its new ones.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -14,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/core/settings.h"
+#include "runtime/table/work_area.h"
 #include "tests/e2e/journey.h"
 #include "tests/interop/fixtures/external_tools.h"
 #include "tests/interop/fixtures/fault_support.h"
@@ -113,6 +116,15 @@ TEST_P(EntrySignalTest, EveryRecordOldOrNewAndTheTableSound) {
     // The raw terminal is left as it was: wait for the process, not the shell's words.
     for (int i = 0; i < 200 && j.program_pid() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(j.program_pid(), -1) << "still running";
+    // A write cut at a page boundary may leave a field half new until the
+    // next opening finishes it from its redo record, as the program's does.
+    Settings settings;
+    settings.deleted = true;
+    table::WorkArea area(settings, nullptr);
+    ASSERT_TRUE(area.use("DP00015.DBF", dir.path()).ok());
+    EXPECT_NE(area.interrupted_write().outcome, table::InterruptedWrite::Outcome::Mismatch);
+    EXPECT_NE(area.interrupted_write().outcome, table::InterruptedWrite::Outcome::Damaged);
+    ASSERT_TRUE(area.close().ok());
   } else {
     EXPECT_EQ(j.wait_exit(20), 128 + c.signal) << j.dump();
     EXPECT_TRUE(j.terminal_restored()) << j.dump();
