@@ -40,7 +40,7 @@ class ListingSheets {
   struct Setup {
     std::string ORC;
     std::string creator;  // "lumbrave 1.03"
-    std::tm created{};
+    std::tm created{};  // see set_created()
     bool description = false;  // the proposal has a description field
   };
   explicit ListingSheets(const Setup& setup);
@@ -54,6 +54,11 @@ class ListingSheets {
   void category_total(const CentSum& T1);
   void budget_total(const CentSum& T2);
   void grand_total(const CentSum& T3);
+
+  // The creation time in the file's properties: the moment the listing ends.
+  void set_created(const std::tm& created) {
+    if (book_) book_->set_created(created);
+  }
 
   // The first failure met; once one is met the rest is passed over.
   const Status& status() const { return status_; }

@@ -566,7 +566,7 @@ void RELAT1(Runtime& rt) {
     std::optional<ListingSheets> sheets;
     if (pdf_wanted()) {
       listing.description = data::description_field(fields.table().fields());
-      sheets.emplace(ListingSheets::Setup{ORC, document_creator(rt), rt.clock.local_now(), listing.description >= 0});
+      sheets.emplace(ListingSheets::Setup{ORC, document_creator(rt), {}, listing.description >= 0});
       listing.sheets = &*sheets;
     }
     try {
@@ -579,6 +579,7 @@ void RELAT1(Runtime& rt) {
       CRIAWORD(rt, NOMEPROG, ORC, [&](std::string& xlsx) {
         // Put together on a thread of its own, so that a stop signal meanwhile
         // is seen: the file is then made all the same, but takes no name.
+        sheets->set_created(rt.clock.local_now());
         std::atomic<bool> cancelled{rt.interrupted()};
         std::future<Status> made = platform::start_job(
             [&] { return LISTAGEM_XLSX(*sheets, ORC, [&] { return cancelled.load(); }, xlsx); });

@@ -53,6 +53,7 @@ struct XlsxBook::Impl {
   std::string tmpdir;
   std::vector<lxw_worksheet*> sheets;
   lxw_format* looks[6] = {};
+  BookInfo info;          // given to the library when the book is written
   rlimit files_limit{};  // the limit on open files as found, put back at the end
   bool raised = false;
 
@@ -105,18 +106,7 @@ Result<std::unique_ptr<XlsxBook>> XlsxBook::create(const BookInfo& info, std::st
   m.looks[static_cast<int>(Look::MoneyTotal)] = money_total;
   m.looks[static_cast<int>(Look::TitleTotal)] = title_total;
 
-  lxw_doc_properties props{};
-  props.title = owned(info.title);
-  props.subject = owned(info.subject);
-  props.author = owned(info.author);
-  props.company = owned(info.company);
-  props.keywords = owned(info.keywords);
-  props.comments = owned(info.comments);
-  std::tm created = info.created;
-  created.tm_isdst = -1;
-  props.created = std::mktime(&created);
-  if (workbook_set_properties(m.book, &props) != LXW_NO_ERROR)
-    return make_os_error(ErrorKind::Memory, m.operation, m.file, "workbook_set_properties", ENOMEM);
+  m.info = info;
   for (const auto& [name, value] : info.custom) {
     if (workbook_set_custom_property_string(m.book, name.c_str(), value.c_str()) != LXW_NO_ERROR)
       return make_error(ErrorKind::Argument, m.operation, m.file, "custom property " + name, Allowed::QuitOnly);
@@ -201,9 +191,25 @@ void XlsxBook::print_landscape_a4_fit_width(int sheet, uint32_t title_rows) {
   if (title_rows > 0) (void)worksheet_repeat_rows(ws, 0, title_rows - 1);
 }
 
+void XlsxBook::set_created(const std::tm& created) {
+  impl_->info.created = created;
+}
+
 Status XlsxBook::write_to(int fd) {
   Impl& m = *impl_;
   if (!m.book) return make_error(ErrorKind::Internal, m.operation, m.file, "written already", Allowed::QuitOnly);
+  lxw_doc_properties props{};
+  props.title = owned(m.info.title);
+  props.subject = owned(m.info.subject);
+  props.author = owned(m.info.author);
+  props.company = owned(m.info.company);
+  props.keywords = owned(m.info.keywords);
+  props.comments = owned(m.info.comments);
+  std::tm created = m.info.created;
+  created.tm_isdst = -1;
+  props.created = std::mktime(&created);
+  if (workbook_set_properties(m.book, &props) != LXW_NO_ERROR)
+    return make_os_error(ErrorKind::Memory, m.operation, m.file, "workbook_set_properties", ENOMEM);
   if (::dup3(fd, m.reserved, O_CLOEXEC) < 0) return make_os_error(ErrorKind::Write, m.operation, m.file, "dup3", errno);
   errno = 0;
   lxw_error e;

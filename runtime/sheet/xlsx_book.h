@@ -25,7 +25,7 @@ inline constexpr size_t kMaxNameChars = 31;
 
 struct BookInfo {
   std::string title, subject, author, company, keywords, comments;
-  std::tm created{};  // local time
+  std::tm created{};  // local time; see also set_created()
   std::vector<std::pair<std::string, std::string>> custom;  // name, text
 };
 
@@ -58,6 +58,9 @@ class XlsxBook {
   void freeze_rows(int sheet, uint32_t rows);            // the first `rows` stay in view
   void autofilter(int sheet, uint32_t last_row, uint16_t last_col);  // from A1
   void print_landscape_a4_fit_width(int sheet, uint32_t title_rows);  // title rows repeat on every page
+
+  // The creation time the file's properties give (local time).
+  void set_created(const std::tm& created);
 
   // Puts the file together into the file open on `fd` (empty, positioned at
   // 0). The book is used up either way.

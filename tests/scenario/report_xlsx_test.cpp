@@ -167,29 +167,36 @@ TEST(ListingXlsx, WithoutASpreadsheetRowTwentySaysWhyAndTheListingGoesOn) {
 }
 
 // A stop signal while the listing is written, and one that comes once the
-// last page header is read (the spreadsheet is then put together, and takes
-// no name): the old relat1.DOC and the old spreadsheet stay as they were,
-// with no half file and no temporary file beside them.
+// print file is closed (at the clock's reading for the spreadsheet's date:
+// the spreadsheet is then put together, and takes no name): the old
+// relat1.DOC and the old spreadsheet stay as they were, with no half file
+// and no temporary file beside them.
 TEST(ListingXlsx, StopSignalLeavesTheOldDocumentAndSpreadsheetTogether) {
   struct Case {
     const char* name;
     int lines;
-    int at_header;
+    bool after_printing;  // else at the third page header
   };
-  // 54 lines fill the first page: the closing totals start a second page,
-  // whose header is read after the last record.
-  for (const Case& c : {Case{"while the listing is written", 54 * 30, 3}, Case{"after the last record", 54, 2}}) {
+  for (const Case& c : {Case{"while the listing is written", 54 * 30, false}, Case{"once it is written", 54, true}}) {
     SCOPED_TRACE(c.name);
     XlsxRun run(c.lines);
     run.h.dir().write("relat1.DOC", "previous listing");
     run.h.dir().write(kXlsx, "previous sheet");
     int headers = 0;
+    bool printed = false, requested = false;
     run.h.clock().on_read = [&] {
-      if (run.h.rt().device.printing() && ++headers == c.at_header) run.h.terminal().request_stop(SIGTERM);
+      const bool printing = run.h.rt().device.printing();
+      printed = printed || printing;
+      const bool now = c.after_printing ? printed && !printing : printing && ++headers == 3;
+      if (now && !requested) {
+        requested = true;
+        run.h.terminal().request_stop(SIGTERM);
+      }
     };
     run.list();
     ASSERT_TRUE(run.h.run_main());
     run.h.clock().on_read = nullptr;
+    EXPECT_TRUE(requested);
     EXPECT_EQ(run.h.exit_status(), 128 + SIGTERM);
     EXPECT_TRUE(run.names.empty());
     EXPECT_EQ(run.h.dir().read("relat1.DOC"), "previous listing");
