@@ -8,8 +8,12 @@ scratch=$(mktemp -d)
 holder=""
 cleanup() {
   # flock's child (sleep) first: left running it would hold the lock and the
-  # test's output open for its whole minute.
-  [ -n "$holder" ] && { pkill -P "$holder" 2>/dev/null; kill "$holder" 2>/dev/null; }
+  # test's output open for its whole minute. flock may already be gone with
+  # it, so neither kill may fail the test.
+  if [ -n "$holder" ]; then
+    pkill -P "$holder" 2>/dev/null || true
+    kill "$holder" 2>/dev/null || true
+  fi
   rm -rf "$scratch"
 }
 trap cleanup EXIT
