@@ -3,10 +3,12 @@
 // of 200) and written into a file; and the floors beside it, on one core: a
 // plain write of the file's bytes, and the zip of the same sheet XML (raw
 // deflate at zlib's default level and its CRC, as the file's zip does).
-// Counters: the file's bytes, the sheets' XML bytes.
+// Counters: the file's bytes, the sheets' XML bytes, and the process's peak
+// memory (the book's own when BM_ListingSheets at one size runs alone).
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -101,6 +103,11 @@ void BM_ListingSheets(benchmark::State& state) {
   for (auto _ : state) {
     if (!write_book(lines, path)) state.SkipWithError("the spreadsheet could not be written");
   }
+  // The process's peak so far: the book's own when this is the only
+  // benchmark run (--benchmark_filter), before the sample is read.
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  state.counters["peak_rss_mib"] = static_cast<double>(usage.ru_maxrss) / 1024;
   const Sample& s = sample(lines);
   state.counters["file_bytes"] = static_cast<double>(s.file.size());
   state.counters["xml_bytes"] = static_cast<double>(s.xml.size());
