@@ -12,6 +12,7 @@
 #include "runtime/platform/file_writes.h"
 #include "runtime/platform/files.h"
 #include "runtime/platform/regular_file.h"
+#include "runtime/text/format.h"
 
 namespace lb::reports {
 namespace {
@@ -54,19 +55,7 @@ bool pdf_wanted() {
 std::string unknown_document_setting() {
   const char* v = std::getenv("LUMBRAVE_DOCUMENT");
   if (v == nullptr || *v == '\0' || ::strcasecmp(v, "DOC") == 0 || ::strcasecmp(v, "PDF") == 0) return {};
-  std::string shown;
-  for (const char* p = v; *p; ++p) {
-    const auto b = static_cast<unsigned char>(*p);
-    if (b < 0x20 || b == 0x7F) {
-      static const char kHex[] = "0123456789abcdef";
-      shown += "\\x";
-      shown += kHex[b >> 4];
-      shown += kHex[b & 15];
-    } else {
-      shown += *p;
-    }
-  }
-  return shown;
+  return text::escape_controls(v);
 }
 
 void prepare_listing_pdf() {

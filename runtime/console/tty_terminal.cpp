@@ -24,6 +24,7 @@
 
 #include "runtime/keys/key_codes.h"
 #include "runtime/keys/key_decoder.h"
+#include "runtime/text/format.h"
 
 namespace lb::console {
 namespace {
@@ -190,18 +191,7 @@ std::string locale_warning() {
   std::string text = gettext("the locale %s is not installed; the screen is drawn in UTF-8 all the same");
   // The name as the environment holds it, its control bytes shown as \xNN:
   // raw, an escape sequence in it would act on the terminal.
-  std::string shown;
-  for (const char c : name) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b == 0x7F) {
-      static const char kHex[] = "0123456789abcdef";
-      shown += "\\x";
-      shown += kHex[b >> 4];
-      shown += kHex[b & 15];
-    } else {
-      shown += c;
-    }
-  }
+  const std::string shown = text::escape_controls(name);
   if (const size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, shown);
   return text;
 }

@@ -64,5 +64,9 @@ std::string stuff(std::string_view s, int start, int remove, std::string_view in
 std::string space(int n);                          // n blanks
 std::string replicate(std::string_view s, int n);  // s repeated n times
 std::string upper(std::string_view s);             // ASCII letters upper-cased
+// `s` with its control bytes (below 0x20, and 0x7F) written as \xNN, so a
+// text from outside (an environment value) can be shown without an escape
+// sequence in it acting on the terminal.
+std::string escape_controls(std::string_view s);
 
 }  // namespace lb::text

@@ -49,5 +49,18 @@ TEST(Strings, BuildersAndUpper) {
   EXPECT_EQ(upper("proposta \x87"), "PROPOSTA \x87");  // letters outside ASCII stay
 }
 
+TEST(Strings, EscapeControls) {
+  struct Case {
+    std::string_view in, shown;
+  };
+  const Case cases[] = {
+      {"pt_BR.UTF-8", "pt_BR.UTF-8"},
+      {std::string_view("\x1b]0;x\x07", 6), "\\x1b]0;x\\x07"},  // an OSC string cannot act on the terminal
+      {std::string_view("a\x00\x7f\x80", 4), "a\\x00\\x7f\x80"},  // NUL and DEL escaped; bytes above 0x7F kept
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(escape_controls(c.in), c.shown);
+}
+
 }  // namespace
 }  // namespace lb::text

@@ -19,6 +19,7 @@
 #include "tests/scenario/report_fixture.h"
 #include "tests/support/other_process_lock.h"
 #include "tests/support/program_harness.h"
+#include "tests/support/scratch_dir.h"
 
 namespace lb {
 namespace {
@@ -29,30 +30,6 @@ using testing::ProgramHarness;
 const std::string kFile = "DA12345.DBF";
 const std::string kPdf = "LISTAGEM_A12345.PDF";
 const std::string kXlsx = "LISTAGEM_A12345.XLSX";  // written before the PDF
-
-// Sets an environment variable for one scope (unset when `value` is null).
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) {
-      ::setenv(name, value, 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 // A run whose opener keeps the names it was handed and relat1.DOC as it was then.
 struct PdfRun {
@@ -104,7 +81,7 @@ TEST(ListingPdf, ThePdfIsHandedOverUnlessTheSettingAsksForTheDocument) {
                         {"doc", "relat1.DOC"}, {"DOC ", kPdf}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.setting ? c.setting : "unset");
-    ScopedEnv env("LUMBRAVE_DOCUMENT", c.setting);
+    testing::EnvVar env("LUMBRAVE_DOCUMENT", c.setting);
     PdfRun run;
     run.h.dir().write(kPdf, "a PDF of an older listing");  // never left beside a newer relat1.DOC
     run.list();

@@ -18,6 +18,7 @@
 #include "tests/scenario/report_fixture.h"
 #include "tests/support/other_process_lock.h"
 #include "tests/support/program_harness.h"
+#include "tests/support/scratch_dir.h"
 
 namespace lb {
 namespace {
@@ -28,29 +29,6 @@ using testing::ProgramHarness;
 const std::string kFile = "DA12345.DBF";
 const std::string kPdf = "LISTAGEM_A12345.PDF";
 const std::string kXlsx = "LISTAGEM_A12345.XLSX";
-
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) {
-      ::setenv(name, value, 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 struct XlsxRun {
   ProgramHarness h;
@@ -97,7 +75,7 @@ TEST(ListingXlsx, WrittenBesideThePdfUnlessTheSettingAsksForTheDocument) {
   };
   for (const Case& c : {Case{nullptr, true}, Case{"PDF", true}, Case{"DOC", false}, Case{"doc", false}}) {
     SCOPED_TRACE(c.setting ? c.setting : "unset");
-    ScopedEnv env("LUMBRAVE_DOCUMENT", c.setting);
+    testing::EnvVar env("LUMBRAVE_DOCUMENT", c.setting);
     XlsxRun run;
     run.h.dir().write(kXlsx, "an older listing's");
     run.list();
