@@ -149,8 +149,10 @@ TEST_F(ParallelScan, APoolRunsEachJobsPartsOnceWithAnyNumberOfThreads) {
 }
 
 // No memory for a thread in a pool that already has threads, which may end
-// the parts they took before start() gives up: the pool still ends. Run in a
-// child with a time limit, many times, since a hang shows only at times.
+// the parts they took before start() gives up: the pool still ends, and no
+// part is running once the error reaches the caller (who may free what the
+// parts work on). Run in a child with a time limit, many times, since a hang
+// shows only at times.
 TEST_F(ParallelScan, APoolWhoseThreadStartFailsStillEnds) {
   const pid_t child = ::fork();
   if (child == 0) {
@@ -159,9 +161,15 @@ TEST_F(ParallelScan, APoolWhoseThreadStartFailsStillEnds) {
       PartPool pool(8);
       pool.wait(pool.start(1, [](unsigned) {}));  // one thread running
       inject_thread_fault(ThreadFault::OutOfMemory, 1, trial % 3);
+      std::atomic<int> running{0};
       try {
-        pool.wait(pool.start(8, [](unsigned) {}));
+        pool.wait(pool.start(8, [&running](unsigned) {
+          ++running;
+          std::this_thread::sleep_for(std::chrono::microseconds(200));
+          --running;
+        }));
       } catch (const std::bad_alloc&) {
+        if (running.load() != 0) ::_exit(2);
       }
       clear_thread_faults();
     }

@@ -86,16 +86,15 @@ PartPool::Job PartPool::start(unsigned parts, std::function<void(unsigned)> part
   } catch (...) {
     // No memory for a thread: the job's parts not yet taken are dropped,
     // and the failure is its caller's. Threads may have ended the parts
-    // they took meanwhile: one finish step counts both.
-    bool done = false;
-    {
-      std::lock_guard lock(mutex_);
-      const unsigned dropped = job->parts - job->next;
-      job->parts = job->next;
-      queue_.erase(std::remove(queue_.begin(), queue_.end(), job), queue_.end());
-      done = finish(*job, dropped);
-    }
-    if (done) done_.notify_all();
+    // they took meanwhile: one finish step counts both. The parts still
+    // running are waited for: the caller may free what they work on as
+    // soon as the error reaches it.
+    std::unique_lock lock(mutex_);
+    const unsigned dropped = job->parts - job->next;
+    job->parts = job->next;
+    queue_.erase(std::remove(queue_.begin(), queue_.end(), job), queue_.end());
+    if (finish(*job, dropped)) done_.notify_all();
+    done_.wait(lock, [&] { return job->left == 0; });
     throw;
   }
   if (!threads_.empty()) {

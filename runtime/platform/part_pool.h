@@ -20,8 +20,10 @@ namespace lb::platform {
 // queued while another runs is taken up by threads as they come free, so
 // they need not sleep and be woken between jobs. Threads are started as
 // jobs need them, up to `threads`; when none can be had, start() runs the
-// parts itself, with the same result. The destructor waits for every job
-// started, then ends the threads.
+// parts itself, with the same result. When a thread start runs out of
+// memory, start() throws std::bad_alloc once the parts threads took of that
+// job have ended, so that nothing the job reaches is in use any more. The
+// destructor waits for every job started, then ends the threads.
 class PartPool {
   struct Work;
 
