@@ -81,6 +81,9 @@ void CRIAWORD(Runtime& rt, const std::string& NOMEPROG, std::string_view ORC,
     report_notice(rt, "Erro ao gravar " + ORIGEM + ": listagem descartada, " + DESTINOV + " não mudou");
     return;
   }
+  // Until the hand-off, a way out by an exception (a stop signal, no
+  // memory) hands nothing over: the print file goes, relat1.DOC stays.
+  ScopeExit not_handed([&] { (void)erase_all(ORIGEM); });
   // The PDF is drawn from this very file, whatever its name is by then.
   const ListingFile listing(platform::resolve(ORIGEM));
   const std::string written = platform::resolve(ORIGEM);
@@ -89,10 +92,7 @@ void CRIAWORD(Runtime& rt, const std::string& NOMEPROG, std::string_view ORC,
     std::string name;
     const Status made = spreadsheet(name);
     if (!made.ok()) {
-      if (rt.interrupted()) {
-        (void)erase_all(ORIGEM);
-        rt.check_interrupt();
-      }
+      rt.check_interrupt();
       drop_stale_xlsx(ORC, made.error());
       no_sheet = "Sem planilha " + listing_xlsx_name(ORC) + " (" + sheet_failure_reason(made.error()) + ")";
     }
@@ -102,6 +102,7 @@ void CRIAWORD(Runtime& rt, const std::string& NOMEPROG, std::string_view ORC,
   }
   // Synced, then renamed over the old document: the name holds the old
   // listing or the new one, whole, at every moment.
+  not_handed.release();
   if (platform::hand_over_file(written, DESTINOV) != 0) {
     if (!no_sheet.empty()) report_notice(rt, no_sheet);
     report_notice(rt, "Não foi possível gerar " + DESTINOV + "; a listagem está em " + ORIGEM);
@@ -111,7 +112,13 @@ void CRIAWORD(Runtime& rt, const std::string& NOMEPROG, std::string_view ORC,
   std::string no_pdf;
   if (pdf_wanted()) {
     std::string pdf;
-    const Status made = LISTAGEM_PDF(rt, ORC, listing, pdf);
+    Status made;
+    {
+      // The writer may throw (no memory): an older PDF goes then too.
+      ScopeExit stale([&] { drop_stale_pdf(ORC, Error{}); });
+      made = LISTAGEM_PDF(rt, ORC, listing, pdf);
+      stale.release();
+    }
     if (made.ok()) {
       handed = pdf;
     } else {

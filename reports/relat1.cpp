@@ -18,6 +18,7 @@
 #include "reports/print_output.h"
 #include "reports/proposal_fields.h"
 #include "reports/report_dialogue.h"
+#include "runtime/core/scope_exit.h"
 #include "runtime/device/print_head.h"
 #include "runtime/form/get.h"
 #include "runtime/form/read.h"
@@ -561,6 +562,12 @@ void RELAT1(Runtime& rt) {
   }
   const std::string NOMEPROG = "relat1";
   if (ESCOLHEIMP(rt, NOMEPROG)) {
+    // On every way out (a stop signal, Quit, no memory) the console setting
+    // is on again, as after the listing.
+    const ScopeExit console_on([&] { rt.settings.console = true; });
+    // A listing that does not reach CRIAWORD leaves no half print file and
+    // the device back on the screen.
+    ScopeExit discard([&] { discard_print_file(rt, NOMEPROG); });
     Listing listing{rt, fields};
     prepare_listing_pdf();
     std::optional<ListingSheets> sheets;
@@ -569,14 +576,10 @@ void RELAT1(Runtime& rt) {
       sheets.emplace(ListingSheets::Setup{ORC, document_creator(rt), {}, listing.description >= 0});
       listing.sheets = &*sheets;
     }
-    try {
-      write_listing(listing);
-    } catch (...) {
-      discard_print_file(rt, NOMEPROG);
-      throw;
-    }
+    write_listing(listing);
+    std::function<Status(std::string & name)> spreadsheet;
     if (sheets) {
-      CRIAWORD(rt, NOMEPROG, ORC, [&](std::string& xlsx) {
+      spreadsheet = [&](std::string& xlsx) {
         // Put together on a thread of its own, so that a stop signal meanwhile
         // is seen: the file is then made all the same, but takes no name.
         sheets->set_created(rt.clock.local_now());
@@ -596,10 +599,11 @@ void RELAT1(Runtime& rt) {
         }
         if (told) rt.console.clear(20, 34, 20, 75);
         return made.get();
-      });
-    } else {
-      CRIAWORD(rt, NOMEPROG, ORC);
+      };
     }
+    // CRIAWORD closes the print file itself, on every way out.
+    discard.release();
+    CRIAWORD(rt, NOMEPROG, ORC, spreadsheet);
     if (const std::string notice = unreadable_notice(fields.unreadable()); !notice.empty()) report_notice(rt, notice);
   }
   clear_report_areas(rt);

@@ -12,6 +12,7 @@
 #include "runtime/form/error_handler.h"
 #include "runtime/keys/key_codes.h"
 #include "runtime/platform/parallel_scan.h"
+#include "runtime/platform/thread_start.h"
 #include "tests/interop/fixtures/external_tools.h"
 #include "tests/scenario/entry_rig.h"
 #include "tests/scenario/report_fixture.h"
@@ -173,6 +174,46 @@ TEST_F(ThreadFaults, AFailureOfNoKnownKindIsShownAndTheTablesClosed) {
       EXPECT_GT(rewritten, 2900u);
     }
   }
+}
+
+// Memory running out at any one thread start of a listing, the listing's
+// own threads, the PDF's or the spreadsheet's: the run ends at the alert or
+// goes on, and either way no print file is left behind, the device is back
+// on the screen, and no PDF or spreadsheet older than relat1.DOC stands
+// beside it.
+TEST_F(ThreadFaults, NoMemoryAtAnyThreadStartOfAListingLeavesNothingHalfDone) {
+  const std::string kDoc = "relat1.DOC", kPdf = "LISTAGEM_P00050.PDF", kXlsx = "LISTAGEM_P00050.XLSX";
+  // Whether the fault injected with `skip` starts to pass was met: a start
+  // that did not come leaves it to the next one.
+  auto met = [](int skip) {
+    for (int i = 0; i <= skip; ++i)
+      if (platform::detail::take_thread_fault()) return false;
+    return true;
+  };
+  int ended = 0;
+  for (int skip = 0;; ++skip) {
+    SCOPED_TRACE("thread start " + std::to_string(skip));
+    ASSERT_LT(skip, 500) << "the fault is never passed by";
+    ProgramHarness h;
+    h.dir().write(kFile, tables_->read("small.DBF"));
+    for (const std::string& name : {kDoc, kPdf, kXlsx}) h.dir().write(name, "older " + name);
+    h.rt().open_document = [](const std::string&) { return platform::OpenResult{}; };
+    platform::inject_thread_fault(ThreadFault::OutOfMemory, 1, skip);
+    h.rt().error_handler = [](const Error&) { return ErrorAction::Quit; };
+    script(h, Operation::Listing);
+    if (h.run_main()) ++ended;
+    const bool fault_met = met(skip);
+    platform::clear_thread_faults();
+    EXPECT_FALSE(h.dir().exists("relat1.TXT")) << "a print file is left";
+    EXPECT_FALSE(h.rt().device.printing());
+    EXPECT_TRUE(h.rt().settings.console);
+    if (h.dir().read(kDoc) != "older " + kDoc) {
+      for (const std::string& name : {kPdf, kXlsx})
+        EXPECT_FALSE(h.dir().exists(name) && h.dir().read(name) == "older " + name) << name << " is older";
+    }
+    if (!fault_met) break;
+  }
+  EXPECT_GT(ended, 0) << "no start ended the run";
 }
 
 }  // namespace
