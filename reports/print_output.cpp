@@ -135,9 +135,9 @@ void CRIAWORD(Runtime& rt, const std::string& NOMEPROG, std::string_view ORC,
                                           ? rt.with_terminal_suspended([&] { return rt.open_document(handed); })
                                           : rt.open_document(handed);
   // A setting not understood is taken as the PDF, and said so once.
-  static std::string warned_setting;
-  if (const std::string setting = unknown_document_setting(); !setting.empty() && setting != warned_setting) {
-    warned_setting = setting;
+  if (const std::string setting = unknown_document_setting();
+      !setting.empty() && setting != rt.document_setting_told) {
+    rt.document_setting_told = setting;
     report_notice(rt, "LUMBRAVE_DOCUMENT=" + setting + " não é DOC nem PDF: vale PDF");
   }
   if (!no_sheet.empty()) report_notice(rt, no_sheet);

@@ -126,6 +126,9 @@ class Runtime {
   // the trace of why the program ended. Empty when the run ended otherwise
   // (or when exit_notes already says it).
   std::string quit_reason;
+  // The unknown LUMBRAVE_DOCUMENT value row 20 has told about in this run,
+  // so that the listing says it once, not at every hand-off.
+  std::string document_setting_told;
 
  private:
   // Shows a failure that ends the run in the error handler's alert (when

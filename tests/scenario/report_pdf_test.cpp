@@ -78,7 +78,8 @@ TEST(ListingPdf, ThePdfIsHandedOverUnlessTheSettingAsksForTheDocument) {
     std::string handed;
   };
   const Case cases[] = {{nullptr, kPdf},        {"PDF", kPdf}, {"pdf", kPdf}, {"DOC", "relat1.DOC"},
-                        {"doc", "relat1.DOC"}, {"DOC ", kPdf}};
+                        {"doc", "relat1.DOC"}, {"DOC ", kPdf},
+                        {"DOC ", kPdf}};  // the next run of the same process says it again
   for (const Case& c : cases) {
     SCOPED_TRACE(c.setting ? c.setting : "unset");
     testing::EnvVar env("LUMBRAVE_DOCUMENT", c.setting);
