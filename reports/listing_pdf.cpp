@@ -107,11 +107,6 @@ Status LISTAGEM_PDF(Runtime& rt, std::string_view ORC, const ListingFile& listin
   return {};
 }
 
-void drop_stale_pdf(std::string_view ORC, const Error& why) {
-  if (why.kind == ErrorKind::InUse || why.kind == ErrorKind::Lock) return;
-  if (const auto old = platform::find_entry(listing_pdf_name(ORC))) (void)platform::erase_file(*old);
-}
-
 std::string pdf_failure_reason(const Error& e) {
   if (e.kind == ErrorKind::InUse || e.kind == ErrorKind::Lock) return "em uso por outro programa";
   if (e.kind == ErrorKind::Open) return "fonte monoespaçada ausente";

@@ -52,10 +52,6 @@ class ListingFile {
 // success `pdf` holds the name the file now has.
 Status LISTAGEM_PDF(Runtime& rt, std::string_view ORC, const ListingFile& listing, std::string& pdf);
 
-// After a PDF that could not be written: removes an older PDF of the
-// proposal, which no longer shows the listing, unless another program holds it.
-void drop_stale_pdf(std::string_view ORC, const Error& why);
-
 // Why there is no PDF, in a few words for row 20: "disco cheio",
 // "pasta sem permissão de gravação" ...
 std::string pdf_failure_reason(const Error& error);

@@ -377,11 +377,6 @@ Status LISTAGEM_XLSX(ListingSheets& sheets, std::string_view ORC, const std::fun
   return {};
 }
 
-void drop_stale_xlsx(std::string_view ORC, const Error& why) {
-  if (why.kind == ErrorKind::InUse || why.kind == ErrorKind::Lock) return;
-  if (const auto old = platform::find_entry(listing_xlsx_name(ORC))) (void)platform::erase_file(*old);
-}
-
 std::string sheet_failure_reason(const Error& e) {
   if (e.kind == ErrorKind::Memory) return "memória insuficiente";
   return pdf_failure_reason(e);

@@ -140,11 +140,6 @@ class ListingSheets {
 Status LISTAGEM_XLSX(ListingSheets& sheets, std::string_view ORC, const std::function<bool()>& stopped,
                      std::string& name);
 
-// After a spreadsheet that could not be written: removes an older one of
-// the proposal, which no longer shows the listing, unless another program
-// holds it.
-void drop_stale_xlsx(std::string_view ORC, const Error& why);
-
 // Why there is no spreadsheet, in a few words for row 20.
 std::string sheet_failure_reason(const Error& error);
 

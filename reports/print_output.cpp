@@ -41,6 +41,14 @@ std::string hand_off_notice(const platform::OpenResult& result, const std::strin
                        : "Nenhum aplicativo abriu o PDF; a listagem está em " + handed;
 }
 
+// Removes the proposal's older document `name` (its PDF or spreadsheet),
+// which no longer shows the listing, unless `why` says another program
+// holds it.
+void drop_stale_document(const std::string& name, const Error& why = {}) {
+  if (why.kind == ErrorKind::InUse || why.kind == ErrorKind::Lock) return;
+  if (const auto old = platform::find_entry(name)) (void)platform::erase_file(*old);
+}
+
 }  // namespace
 
 bool ESCOLHEIMP(Runtime& rt, const std::string& NOMEPROG) {
@@ -93,12 +101,12 @@ void CRIAWORD(Runtime& rt, const std::string& NOMEPROG, std::string_view ORC,
     const Status made = spreadsheet(name);
     if (!made.ok()) {
       rt.check_interrupt();
-      drop_stale_xlsx(ORC, made.error());
+      drop_stale_document(listing_xlsx_name(ORC), made.error());
       no_sheet = "Sem planilha " + listing_xlsx_name(ORC) + " (" + sheet_failure_reason(made.error()) + ")";
     }
-  } else if (const auto old = platform::find_entry(listing_xlsx_name(ORC))) {
+  } else {
     // No spreadsheet is made: one of an older listing would contradict relat1.DOC.
-    (void)platform::erase_file(*old);
+    drop_stale_document(listing_xlsx_name(ORC));
   }
   // Synced, then renamed over the old document: the name holds the old
   // listing or the new one, whole, at every moment.
@@ -115,7 +123,7 @@ void CRIAWORD(Runtime& rt, const std::string& NOMEPROG, std::string_view ORC,
     Status made;
     {
       // The writer may throw (no memory): an older PDF goes then too.
-      ScopeExit stale([&] { drop_stale_pdf(ORC, Error{}); });
+      ScopeExit stale([&] { drop_stale_document(listing_pdf_name(ORC)); });
       made = LISTAGEM_PDF(rt, ORC, listing, pdf);
       stale.release();
     }
@@ -123,13 +131,13 @@ void CRIAWORD(Runtime& rt, const std::string& NOMEPROG, std::string_view ORC,
       handed = pdf;
     } else {
       // An older PDF no longer shows the listing: it goes on a stop too.
-      drop_stale_pdf(ORC, made.error());
+      drop_stale_document(listing_pdf_name(ORC), made.error());
       rt.check_interrupt();  // a stop signal ended it: nothing is handed over
       no_pdf = "Sem PDF (" + pdf_failure_reason(made.error()) + "): a listagem está em " + DESTINOV;
     }
-  } else if (const auto old = platform::find_entry(listing_pdf_name(ORC))) {
+  } else {
     // relat1.DOC is handed over: a PDF of an older listing would contradict it.
-    (void)platform::erase_file(*old);
+    drop_stale_document(listing_pdf_name(ORC));
   }
   const platform::OpenResult result = rt.document_opener_runs(handed)
                                           ? rt.with_terminal_suspended([&] { return rt.open_document(handed); })
