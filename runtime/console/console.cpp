@@ -5,6 +5,18 @@
 
 namespace lb::console {
 
+namespace {
+
+// Writes `text` (code page 437 bytes or characters) at (r, c) and leaves the
+// cursor after it, on the last column at the most.
+template <class Text>
+void put_and_follow(Screen& screen, int r, int c, Text text, uint8_t attr) {
+  const int end = screen.put(r, c, text, attr);
+  screen.set_cursor(r, end > kCols - 1 ? kCols - 1 : end);
+}
+
+}  // namespace
+
 std::string Console::set_color(std::string_view colors) {
   std::string old = color_.text;
   color_ = apply_color_string(color_, colors);
@@ -16,9 +28,7 @@ void Console::say(double row, double col, std::string_view text) {
 }
 
 void Console::say(double row, double col, std::string_view text, uint8_t attr) {
-  int r = coord(row), c = coord(col);
-  int end = screen_.put(r, c, text, attr);
-  screen_.set_cursor(r, end > kCols - 1 ? kCols - 1 : end);
+  put_and_follow(screen_, coord(row), coord(col), text, attr);
 }
 
 void Console::say(double row, double col, std::u32string_view chars) {
@@ -26,9 +36,7 @@ void Console::say(double row, double col, std::u32string_view chars) {
 }
 
 void Console::say(double row, double col, std::u32string_view chars, uint8_t attr) {
-  int r = coord(row), c = coord(col);
-  int end = screen_.put(r, c, chars, attr);
-  screen_.set_cursor(r, end > kCols - 1 ? kCols - 1 : end);
+  put_and_follow(screen_, coord(row), coord(col), chars, attr);
 }
 
 void Console::say_utf8(double row, double col, std::string_view utf8) {
