@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/entry/generated_proposal.h"
 #include "data/proposal.h"
 #include "entry/bdi_groups.h"
 #include "entry/item_list.h"
@@ -23,34 +24,8 @@
 
 namespace {
 
-constexpr long kLines = 1000000;
-constexpr const char* kComposition = "99.999.9999-9";
-
-// A folder holding the generated table, the current folder while the
-// benchmarks run; removed at exit.
-class Proposal {
- public:
-  Proposal() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "lumbrave-entry-XXXXXX").string();
-    if (::mkdtemp(tmpl.data()) == nullptr) return;
-    path_ = tmpl;
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
-    const std::string source = std::filesystem::path(__FILE__).parent_path().string();
-    const std::string cmd = self + "/../mkproposal " + path_ + "/DA12305.DBF --generate " + std::to_string(kLines) +
-                            " --rates 3 --seed 11 >/dev/null && python3 " + source + "/entry/one_composition.py " +
-                            path_ + "/DA12305.DBF 50 " + kComposition;
-    ok_ = std::system(cmd.c_str()) == 0 && ::chdir(path_.c_str()) == 0;
-  }
-  ~Proposal() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-  }
-  bool ok() const { return ok_; }
-
- private:
-  std::string path_;
-  bool ok_ = false;
-};
+using lb::bench::kComposition;
+using lb::bench::kLines;
 
 // One run's runtime with the proposal open, the deleted filter on.
 struct Entry {
@@ -60,7 +35,7 @@ struct Entry {
   int bdi = -1, bdin = -1;
 
   bool open(benchmark::State& state) {
-    static Proposal proposal;
+    static lb::bench::GeneratedProposal proposal(std::filesystem::temp_directory_path(), "lumbrave-entry");
     rt.settings.deleted = true;
     if (!proposal.ok() || !rt.tables.area().use("DA12305.DBF").ok() || !rt.tables.area().used()) {
       state.SkipWithError("cannot make or open the proposal (is build/mkproposal built?)");

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/entry/generated_proposal.h"
 #include "data/original_copy.h"
 #include "data/price_gaps.h"
 #include "data/proposal.h"
@@ -27,35 +28,8 @@
 
 namespace {
 
-constexpr long kLines = 1000000;
-constexpr const char* kComposition = "99.999.9999-9";
-
-class Proposal {
- public:
-  Proposal() {
-    const char* base = std::getenv("LUMBRAVE_BENCH_DIR");
-    std::string tmpl =
-        ((base && *base ? std::filesystem::path(base) : std::filesystem::temp_directory_path()) / "lumbrave-panel-XXXXXX")
-            .string();
-    if (::mkdtemp(tmpl.data()) == nullptr) return;
-    path_ = tmpl;
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
-    const std::string source = std::filesystem::path(__FILE__).parent_path().string();
-    const std::string cmd = self + "/../mkproposal " + path_ + "/DA12305.DBF --generate " + std::to_string(kLines) +
-                            " --rates 3 --seed 11 --extra DESCRICAO:C:45 >/dev/null && python3 " + source +
-                            "/entry/one_composition.py " + path_ + "/DA12305.DBF 50 " + kComposition;
-    ok_ = std::system(cmd.c_str()) == 0 && ::chdir(path_.c_str()) == 0;
-  }
-  ~Proposal() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-  }
-  bool ok() const { return ok_; }
-
- private:
-  std::string path_;
-  bool ok_ = false;
-};
+using lb::bench::kComposition;
+using lb::bench::kLines;
 
 struct Entry {
   lb::platform::VirtualClock clock;
@@ -63,7 +37,12 @@ struct Entry {
   lb::Runtime rt{terminal, clock};
 
   bool open(benchmark::State& state, bool indexes = true) {
-    static Proposal proposal;
+    static lb::bench::GeneratedProposal proposal(
+        [] {
+          const char* base = std::getenv("LUMBRAVE_BENCH_DIR");
+          return base && *base ? std::filesystem::path(base) : std::filesystem::temp_directory_path();
+        }(),
+        "lumbrave-panel", "--extra DESCRICAO:C:45");
     rt.settings.deleted = true;
     if (!proposal.ok() || !rt.tables.area().use("DA12305.DBF").ok() || !rt.tables.area().used() ||
         (indexes && !lb::data::build_entry_indexes(rt).ok())) {

@@ -86,28 +86,6 @@ std::string description_of(size_t i) {
   return "Concreto armado, f\x93rma e a\x87o n\xa7 " + std::to_string(i + 1);
 }
 
-void write_with_description(const std::string& path, const std::vector<BudgetLine>& lines) {
-  std::vector<table::DbfField> fields = proposal_fields();
-  fields[5].width = 17;
-  table::DbfField d;
-  d.name = "DESCRICAO";
-  d.width = 40;
-  fields.push_back(d);
-  std::tm day{};
-  day.tm_year = 126;
-  day.tm_mon = 11;
-  day.tm_mday = 20;
-  auto t = table::DbfTable::create(path, fields, day);
-  ASSERT_TRUE(t.ok()) << t.error().message();
-  for (size_t i = 0; i < lines.size(); ++i) {
-    const BudgetLine& l = lines[i];
-    auto r = t->append({l.orcamento, l.nordem, l.composicao, l.unidade, Number{l.quantidade, 14, 2},
-                        Number{l.valor, 17, 2}, Number{l.bdin, 6, 2}, Number{l.bdin, 6, 2}, description_of(i)});
-    ASSERT_TRUE(r.ok()) << r.error().message();
-  }
-  ASSERT_TRUE(t->close(day).ok());
-}
-
 // What one run of the program left: the listing, the spreadsheet, the
 // preview's total lines; all copied into the suite's folder as <name>.*.
 struct Made {
@@ -136,7 +114,7 @@ class ListingXlsxReaders : public ::testing::Test {
     if (!b.generated.empty()) {
       ASSERT_EQ(run_command({built_tool("mkproposal"), table, "--generate", b.generated, "--rates", "3"}).status, 0);
     } else if (b.description) {
-      write_with_description(table, b.lines);
+      testing::write_proposal(table, b.lines, {}, description_of);
     } else {
       testing::write_proposal(table, b.lines);
     }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -58,22 +59,35 @@ inline void append(std::vector<BudgetLine>& to, const std::vector<BudgetLine>& m
   to.insert(to.end(), more.begin(), more.end());
 }
 
-// Writes the proposal table `path` with the agency's eight fields.
-inline void write_proposal(const std::string& path, const std::vector<BudgetLine>& lines, FieldWidths w = {}) {
+// Writes the proposal table `path` with the agency's eight fields and, when
+// `description` is given, a ninth, DESCRICAO C(40), holding description(i)
+// for the i-th line (0-based).
+inline void write_proposal(const std::string& path, const std::vector<BudgetLine>& lines, FieldWidths w = {},
+                           const std::function<std::string(size_t)>& description = {}) {
   std::vector<table::DbfField> fields = interop::proposal_fields();
   fields[0].width = w.orcamento;
   fields[1].width = w.nordem;
   fields[3].width = w.unidade;
   fields[5].width = 17;  // VALOR: wide enough for the listing's largest prices
+  if (description) {
+    table::DbfField d;
+    d.name = "DESCRICAO";
+    d.width = 40;
+    fields.push_back(d);
+  }
   std::tm day{};
   day.tm_year = 126;
   day.tm_mon = 11;
   day.tm_mday = 20;
   auto t = table::DbfTable::create(path, fields, day);
   ASSERT_TRUE(t.ok()) << t.error().message();
-  for (const BudgetLine& l : lines) {
-    auto r = t->append({l.orcamento, l.nordem, l.composicao, l.unidade, Number{l.quantidade, 14, 2},
-                        Number{l.valor, 17, 2}, Number{l.bdin, 6, 2}, Number{l.bdin, 6, 2}});
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const BudgetLine& l = lines[i];
+    auto r = description ? t->append({l.orcamento, l.nordem, l.composicao, l.unidade, Number{l.quantidade, 14, 2},
+                                      Number{l.valor, 17, 2}, Number{l.bdin, 6, 2}, Number{l.bdin, 6, 2},
+                                      description(i)})
+                         : t->append({l.orcamento, l.nordem, l.composicao, l.unidade, Number{l.quantidade, 14, 2},
+                                      Number{l.valor, 17, 2}, Number{l.bdin, 6, 2}, Number{l.bdin, 6, 2}});
     ASSERT_TRUE(r.ok()) << r.error().message();
     if (l.deleted) {
       ASSERT_TRUE(t->set_deleted(*r, true).ok());
@@ -99,6 +113,18 @@ inline constexpr int kValorOffset = kQuantidadeOffset + 14;
 inline void choose(ProgramHarness& h, char letter, const std::string& number) {
   h.key(letter);
   h.type(number);
+}
+
+// RELATORIO for `number`, then S at "Imprime <S> p/continuar..."; `before_s`,
+// when given, runs at that prompt (through a hot key pressed there).
+inline void list_report(ProgramHarness& h, const std::string& number, const std::function<void()>& before_s = {}) {
+  choose(h, 'R', number);
+  if (before_s) {
+    constexpr int kHook = -1;
+    h.rt().keyboard.set_hot_key(kHook, [before_s](const keys::HotKeyContext&) { before_s(); });
+    h.key(kHook);
+  }
+  h.key('S');
 }
 
 // The print file as pages of rows: FF CR starts a page, CR LF ends a row,

@@ -49,13 +49,7 @@ struct PdfRun {
   }
   // R, the number, S; `before_s` (a hot key) runs at the confirmation prompt.
   void list(const std::function<void()>& before_s = {}) {
-    testing::choose(h, 'R', "A12345");
-    if (before_s) {
-      constexpr int kHook = -1;
-      h.rt().keyboard.set_hot_key(kHook, [before_s](const keys::HotKeyContext&) { before_s(); });
-      h.key(kHook);
-    }
-    h.key('S');
+    testing::list_report(h, "A12345", before_s);
   }
   std::set<std::string> names_in_folder() { return interop::folder_names(h.dir().path()); }
 };

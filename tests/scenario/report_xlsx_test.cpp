@@ -44,13 +44,7 @@ struct XlsxRun {
     };
   }
   void list(const std::function<void()>& before_s = {}) {
-    testing::choose(h, 'R', "A12345");
-    if (before_s) {
-      constexpr int kHook = -1;
-      h.rt().keyboard.set_hot_key(kHook, [before_s](const keys::HotKeyContext&) { before_s(); });
-      h.key(kHook);
-    }
-    h.key('S');
+    testing::list_report(h, "A12345", before_s);
   }
   std::set<std::string> folder() { return interop::folder_names(h.dir().path()); }
   bool is_xlsx(const std::string& name) { return h.dir().read(name).substr(0, 2) == "PK"; }
