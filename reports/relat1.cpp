@@ -519,6 +519,9 @@ void write_listing(Listing& l) {
   ClockedPages pages(l, head, end.dates);
   lay_out_end(at, pages);
   if (l.sheets) {
+    // The last blocks' rows are waited for here, so a failure of theirs
+    // (no memory) ends the listing instead of leaving rows out of the book.
+    for (size_t b = 0; b < kRing; ++b) sheet_done(b);
     sheeting.wait(sheeting.start(1, [&l, &end](unsigned) {
       Layout again = end.start;
       SheetPages sheet(l, nullptr);
