@@ -19,7 +19,7 @@ namespace lb::table {
 namespace {
 
 constexpr std::string_view kMagic = "LBREFAZ";
-constexpr uint8_t kVersion = 1;
+constexpr uint8_t kVersion = 2;
 constexpr uint16_t kNoField = 0xFFFF;
 // A restore of every line of a large proposal stays well below this.
 constexpr size_t kMostRecordBytes = size_t{256} << 20;
@@ -127,14 +127,6 @@ std::string rename_aside(const std::string& from, const std::string& to) {
   return {};
 }
 
-// The date is the one of the record's time, or the one its commit stamps,
-// each byte (a commit cut in the middle of the stamp leaves some of each).
-bool stamp_old_or_new(const std::array<uint8_t, 3>& now, const TableIdentity& then) {
-  for (size_t i = 0; i < now.size(); ++i)
-    if (now[i] != then.stamp[i] && now[i] != then.stamp_after[i]) return false;
-  return true;
-}
-
 const char* kind_name(BulkWrite::Kind k) {
   switch (k) {
     case BulkWrite::Kind::ByNumber: return "by number";
@@ -190,8 +182,6 @@ std::string encode_redo_record(const TableIdentity& id, const BulkWrite& w, cons
   out.u32(id.header_length);
   out.u32(id.record_length);
   out.u32(id.header_crc);
-  for (uint8_t b : id.stamp) out.u8(b);
-  for (uint8_t b : id.stamp_after) out.u8(b);
   out.u8(static_cast<uint8_t>(w.kind));
   out.u8(w.skip_deleted ? 1 : 0);
   const DbfField& target = table.fields()[static_cast<size_t>(w.target)];
@@ -260,8 +250,6 @@ std::optional<RedoRecord> decode_redo_record(std::string_view bytes, std::string
   id.header_length = in.u32();
   id.record_length = in.u32();
   id.header_crc = in.u32();
-  for (uint8_t& b : id.stamp) b = in.u8();
-  for (uint8_t& b : id.stamp_after) b = in.u8();
   BulkWrite& w = r.write;
   const uint8_t kind = in.u8();
   if (kind < 1 || kind > 3) {
@@ -346,7 +334,7 @@ std::string check_redo_fields(const RedoRecord& r, const DbfTable& table) {
   return {};
 }
 
-TableIdentity DbfTable::identity(const std::tm& today) const {
+TableIdentity DbfTable::identity() const {
   TableIdentity id;
   id.file_size = file_size_;
   id.record_count = count_;
@@ -355,9 +343,6 @@ TableIdentity DbfTable::identity(const std::tm& today) const {
   std::string header(image_.data(), header_length_);
   std::memset(header.data() + 1, 0, 3);
   id.header_crc = crc_of(header);
-  for (int i = 0; i < 3; ++i) id.stamp[static_cast<size_t>(i)] = static_cast<uint8_t>(image_.data()[1 + i]);
-  id.stamp_after = {static_cast<uint8_t>(std::clamp(today.tm_year, 0, 255)), static_cast<uint8_t>(today.tm_mon + 1),
-                    static_cast<uint8_t>(today.tm_mday)};
   return id;
 }
 
@@ -403,7 +388,7 @@ Status DbfTable::begin_bulk_write(const BulkWrite& w, const std::tm& today) {
   // What waits is durable first: the record then names the table as it is
   // on the disk, and nothing written before it can tear under it.
   if (Status s = make_durable(today); !s) return s;
-  const std::string bytes = encode_redo_record(identity(today), w, *this);
+  const std::string bytes = encode_redo_record(identity(), w, *this);
   Status s = platform::replace_file(
       redo_record_path(file_.path()),
       [&](int fd) -> Status {
@@ -500,9 +485,10 @@ Result<InterruptedWrite> DbfTable::complete_interrupted_write(const std::tm& tod
   std::optional<RedoRecord> record = decode_redo_record(bytes, damage);
   if (!record) return keep_aside(InterruptedWrite::Outcome::Damaged, damage);
 
-  // The table must be the one the record was written for, as it was left:
-  // the write's commit may have stamped its date before the kill.
-  const TableIdentity now = identity(today);
+  // The table must be the one the record was written for, as it was left.
+  // Its date is not compared: the write's commit, or a redo's, may have
+  // stamped another day before the kill.
+  const TableIdentity now = identity();
   const TableIdentity& then = record->identity;
   std::string differs;
   if (now.file_size != then.file_size)
@@ -512,8 +498,6 @@ Result<InterruptedWrite> DbfTable::complete_interrupted_write(const std::tm& tod
   else if (now.header_length != then.header_length || now.record_length != then.record_length ||
            now.header_crc != then.header_crc)
     differs = "the table's header differs";
-  else if (!stamp_old_or_new(now.stamp, then))
-    differs = "the table's date stamp differs";
   else
     differs = check_redo_fields(*record, *this);
   if (!differs.empty()) return keep_aside(InterruptedWrite::Outcome::Mismatch, differs);

@@ -78,8 +78,6 @@ struct TableIdentity {
   uint32_t header_length = 0;
   uint32_t record_length = 0;
   uint32_t header_crc = 0;             // the header's bytes, its date (bytes 1-3) taken as zero
-  std::array<uint8_t, 3> stamp{};      // the header's date when the record was written
-  std::array<uint8_t, 3> stamp_after{};  // the date the write's commit stamps
 };
 
 // The record's bytes: a version, the identity, the write, a CRC-32 of all.

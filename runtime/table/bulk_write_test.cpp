@@ -217,6 +217,17 @@ TEST_F(BulkWriteTest, KilledAfterTheCommitStampedTheHeaderTheOpenStillCompletes)
     EXPECT_EQ(reopen().outcome, InterruptedWrite::Outcome::Completed);
     EXPECT_EQ(records_of(dir_.read("DA12305.DBF")), expected);
   }
+  // The commit ran after midnight (or a redo at an open on a later day
+  // stamped it): the header holds a third date, and the write is still
+  // the table's own to finish.
+  dir_.write("DA12305.DBF", original_);
+  ASSERT_EQ(cut_child(Op::Rewrite, 1, 0), platform::kCutExitStatus);
+  std::string table = dir_.read("DA12305.DBF");
+  table.replace(1, 3, std::string("\x7f\x01\x02", 3));  // 2027-01-02
+  dir_.write("DA12305.DBF", table);
+  const InterruptedWrite found = reopen();
+  EXPECT_EQ(found.outcome, InterruptedWrite::Outcome::Completed) << found.reason;
+  EXPECT_EQ(records_of(dir_.read("DA12305.DBF")), expected);
 }
 
 TEST_F(BulkWriteTest, RecordCutAtEachByteOfItsOwnWriteLeavesTheTableOld) {
@@ -367,14 +378,13 @@ TEST_F(BulkWriteTest, CodecReadsBackEveryKindAndRefusesEveryCut) {
   WorkArea area(settings_, &clock_);
   ASSERT_TRUE(area.use("DA12305.DBF", dir_.path()).ok());
   const DbfTable& t = area.table();
-  const std::tm today = clock_.local_now();
   const std::vector<BulkWrite> writes = {
       BulkWrite::by_number(kBdin, kBdi, {25.0, 22.5}, {" 20.00", " 19.50"}, true),
       BulkWrite::by_bytes(kValor, kComposicao, kCode, "   41235.77", false),
       BulkWrite::restoring(kValor, {{3, "       1.00"}, {kRecords, "       2.00"}}),
   };
   for (const BulkWrite& w : writes) {
-    const std::string bytes = encode_redo_record(t.identity(today), w, t);
+    const std::string bytes = encode_redo_record(t.identity(), w, t);
     std::string damage;
     const std::optional<RedoRecord> back = decode_redo_record(bytes, damage);
     ASSERT_TRUE(back) << damage;
@@ -394,7 +404,7 @@ TEST_F(BulkWriteTest, CodecReadsBackEveryKindAndRefusesEveryCut) {
   // A restore naming a record the table lacks does not fit it.
   const BulkWrite beyond = BulkWrite::restoring(kValor, {{kRecords + 1, "       1.00"}});
   std::string damage;
-  const auto back = decode_redo_record(encode_redo_record(t.identity(today), beyond, t), damage);
+  const auto back = decode_redo_record(encode_redo_record(t.identity(), beyond, t), damage);
   ASSERT_TRUE(back);
   EXPECT_NE(check_redo_fields(*back, t), "");
   EXPECT_FALSE(area.bulk_write(beyond).ok());

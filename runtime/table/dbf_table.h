@@ -140,8 +140,8 @@ class DbfTable {
   // commit's (the record stays, so the next open does it again), Create for
   // a record that cannot be renamed aside.
   Result<InterruptedWrite> complete_interrupted_write(const std::tm& today);
-  // The table as a redo record names it, its commit stamping `today`.
-  TableIdentity identity(const std::tm& today) const;
+  // The table as a redo record names it.
+  TableIdentity identity() const;
 
   // True once a record has been changed or appended since open.
   bool changed() const { return changed_; }
