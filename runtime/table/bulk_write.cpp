@@ -321,6 +321,9 @@ std::string check_redo_fields(const RedoRecord& r, const DbfTable& table) {
   const size_t width = static_cast<size_t>(table.fields()[static_cast<size_t>(w.target)].width);
   if (w.match >= 0) {
     if (std::string d = check_field(w.match, r.match_name, "the matched"); !d.empty()) return d;
+    // Done again, a write that changes the field it matches on would match
+    // its own values: it could not be redone from its start.
+    if (w.match == w.target) return "the written field is the matched one";
     if (w.kind == BulkWrite::Kind::ByBytes &&
         w.match_bytes.size() != static_cast<size_t>(table.fields()[static_cast<size_t>(w.match)].width))
       return "the matched field's width differs";

@@ -409,6 +409,9 @@ TEST_F(BulkWriteTest, CodecReadsBackEveryKindAndRefusesEveryCut) {
   EXPECT_NE(check_redo_fields(*back, t), "");
   EXPECT_FALSE(area.bulk_write(beyond).ok());
   EXPECT_FALSE(dir_.exists("DA12305.DBF.refaz")) << "a write refused is not announced";
+  // Nor one that writes the field it matches on: redone, it would match its own values.
+  EXPECT_FALSE(area.bulk_write(BulkWrite::by_number(kBdin, kBdin, {25.0}, {" 20.00"}, true)).ok());
+  EXPECT_FALSE(dir_.exists("DA12305.DBF.refaz"));
 }
 
 }  // namespace
