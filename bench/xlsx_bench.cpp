@@ -37,7 +37,7 @@ struct Folder {
 
 // Writes a spreadsheet of `lines` lines into `path`; false on failure.
 bool write_book(long lines, const std::string& path) {
-  lb::reports::ListingSheets sheets({"P00100", "lumbrave", {}, false});
+  lb::reports::ListingSheets sheets({"P00100", "lumbrave", false});
   lb::reports::CentSum category, budget, grand;
   char seq[32], comp[32], orc[32];
   for (long i = 0; i < lines; ++i) {

@@ -21,14 +21,17 @@ constexpr double kProgressDelay = 0.25;  // seconds between two updates, and bef
 constexpr int kProgressRow = 20;
 constexpr int kProgressCol = 34;
 
-// "B204/12", as the number field shows it.
+}  // namespace
+
 std::string shown_number(std::string_view ORC) {
   std::string n(ORC);
   if (n.size() == 6) n.insert(4, "/");
   return n;
 }
 
-}  // namespace
+std::string document_title(std::string_view ORC) {
+  return "Listagem de orçamentos, proposta " + shown_number(ORC);
+}
 
 std::string document_creator(Runtime& rt) {
   std::string out = "lumbrave";
@@ -80,7 +83,7 @@ Status LISTAGEM_PDF(Runtime& rt, std::string_view ORC, const ListingFile& listin
   std::string path = platform::resolve(name);
   if (path.empty()) path = name;
   pdf::DocumentInfo info;
-  info.title = "Listagem de orçamentos, proposta " + shown_number(ORC);
+  info.title = document_title(ORC);
   info.creator = document_creator(rt);
   info.created = rt.clock.local_now();
 

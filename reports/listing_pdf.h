@@ -18,6 +18,13 @@ std::string listing_pdf_name(std::string_view ORC);
 // documents' creator.
 std::string document_creator(Runtime& rt);
 
+// "Listagem de orçamentos, proposta B204/12": the documents' title, the
+// number as its field shows it.
+std::string document_title(std::string_view ORC);
+
+// "B204/12": the proposal number as its field shows it.
+std::string shown_number(std::string_view ORC);
+
 // True unless LUMBRAVE_DOCUMENT is DOC (any case): the document handed over
 // is then relat1.DOC as it is, and no PDF is made.
 bool pdf_wanted();

@@ -19,11 +19,6 @@ std::atomic<uint32_t> g_rows_for_tests{0};
 constexpr const char* kOperation = "PLANILHA";
 constexpr const char* kStopped = "stopped";
 
-std::string lower_ascii(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 // The characters "#,##0.00" shows for `value`.
 double money_chars(double value) {
   double a = std::fabs(value);
@@ -33,13 +28,6 @@ double money_chars(double value) {
     ++digits;
   }
   return digits + (digits - 1) / 3 + 3 + (value < 0 ? 1 : 0);
-}
-
-// "B204/12", as the number field shows it.
-std::string shown_number(std::string_view ORC) {
-  std::string n(ORC);
-  if (n.size() == 6) n.insert(4, "/");
-  return n;
 }
 
 }  // namespace
@@ -68,12 +56,11 @@ ListingSheets::ListingSheets(const Setup& setup)
   columns_ = c;
 
   sheet::BookInfo info;
-  info.title = "Listagem de orçamentos, proposta " + shown_number(setup.ORC);
+  info.title = document_title(setup.ORC);
   info.subject = "Proposta " + shown_number(setup.ORC);
   info.keywords = setup.ORC;
   info.author = setup.creator;
   info.comments = "Valores da listagem: cada linha truncada em centavos, totais somados em centavos.";
-  info.created = setup.created;
   info.custom = {{"Proposta", shown_number(setup.ORC)}};
   auto made = sheet::XlsxBook::create(info, kOperation, listing_xlsx_name(setup.ORC));
   if (!made) {
@@ -81,7 +68,7 @@ ListingSheets::ListingSheets(const Setup& setup)
     return;
   }
   book_ = std::move(made.value());
-  taken_ = {"history"};
+  taken_ = {"HISTORY"};
   (void)open_sheet("Resumo");  // written last, shown first
 }
 
@@ -89,11 +76,11 @@ ListingSheets::~ListingSheets() = default;
 
 std::string ListingSheets::unique_name(const std::string& wanted) {
   std::string name = wanted;
-  for (int n = 2; std::find(taken_.begin(), taken_.end(), lower_ascii(name)) != taken_.end(); ++n) {
+  for (int n = 2; std::find(taken_.begin(), taken_.end(), text::upper(name)) != taken_.end(); ++n) {
     const std::string suffix = " (" + std::to_string(n) + ")";
     name = sheet::sheet_name_from(wanted, sheet::kMaxNameChars - suffix.size()) + suffix;
   }
-  taken_.push_back(lower_ascii(name));
+  taken_.push_back(text::upper(name));
   return name;
 }
 
@@ -114,14 +101,7 @@ const std::string& ListingSheets::utf8(std::string_view cp437, bool trim_left) {
   size_t end = cp437.find_last_not_of(' ');
   cp437 = end == std::string_view::npos ? std::string_view() : cp437.substr(0, end + 1);
   if (trim_left) cp437.remove_prefix(std::min(cp437.size(), cp437.find_first_not_of(' ')));
-  buffer_.clear();
-  for (const char c : cp437) {
-    if (static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7F) {
-      buffer_ += c;
-    } else {
-      buffer_ += text::cp437_to_utf8(static_cast<uint8_t>(c));
-    }
-  }
+  buffer_ = text::cp437_to_utf8(cp437);
   return buffer_;
 }
 

@@ -40,7 +40,6 @@ class ListingSheets {
   struct Setup {
     std::string ORC;
     std::string creator;  // "lumbrave 1.03"
-    std::tm created{};  // see set_created()
     bool description = false;  // the proposal has a description field
   };
   explicit ListingSheets(const Setup& setup);
@@ -77,12 +76,6 @@ class ListingSheets {
     CentSum sem_bdi, bdi;
     double total = 0;
   };
-  struct SheetState {
-    int index;
-    std::string name;
-    uint32_t rows = 0;  // rows written
-  };
-
   bool ok() const { return status_.ok(); }
   void keep(const Status& s) {
     if (status_.ok() && !s.ok()) status_ = s;
@@ -105,7 +98,7 @@ class ListingSheets {
   Status status_;
   std::unique_ptr<sheet::XlsxBook> book_;
   uint32_t rows_per_sheet_;
-  std::vector<std::string> taken_;  // sheet names in lower case
+  std::vector<std::string> taken_;  // sheet names in upper case
   std::vector<std::vector<double>> widths_;  // per sheet, per column, in characters
   std::vector<std::string> names_;            // per sheet
   std::vector<uint32_t> rows_;                // rows written per sheet

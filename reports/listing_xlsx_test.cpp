@@ -50,7 +50,7 @@ TEST(ListingSheets, MoreBudgetsThanOpenFilesAtStart) {
   testing::ScratchDir dir;
   Status written;
   {
-    ListingSheets sheets({"A12345", "lumbrave", {}, false});
+    ListingSheets sheets({"A12345", "lumbrave", false});
     CentSum one;
     one.add(1.0);
     for (int b = 0; b < 600; ++b) {

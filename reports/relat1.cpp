@@ -576,7 +576,7 @@ void RELAT1(Runtime& rt) {
     std::optional<ListingSheets> sheets;
     if (pdf_wanted()) {
       listing.description = data::description_field(fields.table().fields());
-      sheets.emplace(ListingSheets::Setup{ORC, document_creator(rt), {}, listing.description >= 0});
+      sheets.emplace(ListingSheets::Setup{ORC, document_creator(rt), listing.description >= 0});
       listing.sheets = &*sheets;
     }
     write_listing(listing);

@@ -245,7 +245,7 @@ TEST(ListingXlsxDisk, AFullOrReadOnlyDiskFailsWithItsReasonAndLeavesTheOldFile) 
     if (!fs.mounted()) GTEST_SKIP() << fs.why();
     { std::ofstream(disk + "/LISTAGEM_A12345.XLSX") << "old sheet"; }
     testing::CurrentDir cwd(disk);
-    reports::ListingSheets sheets({"A12345", "lumbrave", {}, false});
+    reports::ListingSheets sheets({"A12345", "lumbrave", false});
     // Lines whose texts do not repeat, so the file does not shrink to nothing.
     for (int i = 0; i < 3000; ++i) {
       const std::string seq = std::to_string(i * 7919 % 10007), comp = std::to_string(i * 104729 % 1000003);
