@@ -47,6 +47,7 @@ void Runtime::tell_ending(const Error& error) {
   } catch (const keys::Stopped&) {
   } catch (const std::exception&) {  // no memory even for the alert
   }
+  quit_reason.clear();  // exit_notes says it
 }
 
 int Runtime::run(const std::function<void(Runtime&)>& routine) {
@@ -61,11 +62,9 @@ int Runtime::run(const std::function<void(Runtime&)>& routine) {
   } catch (const std::bad_alloc&) {
     status = 1;
     tell_ending(ending_error(ErrorKind::Memory, ""));
-    quit_reason.clear();  // exit_notes says it
   } catch (const std::exception& e) {
     status = 1;
     tell_ending(ending_error(ErrorKind::Internal, e.what()));
-    quit_reason.clear();
   }
   // The stop has been acted on. A table whose data cannot be made durable
   // is offered to the user (Retry) while the terminal is there; when it is
