@@ -29,11 +29,6 @@ int next_starting_with(const std::vector<std::string>& texts, int from, int key)
 }  // namespace
 
 int achoice(Runtime& rt, double top, double left, double bottom, double right, const std::vector<std::string>& texts,
-            double initial, std::string_view procedure, const std::function<void()>& shown) {
-  return achoice(rt, top, left, bottom, right, texts, initial, procedure, shown, PickListHooks{});
-}
-
-int achoice(Runtime& rt, double top, double left, double bottom, double right, const std::vector<std::string>& texts,
             double initial, std::string_view procedure, const std::function<void()>& shown,
             const PickListHooks& hooks) {
   const int count = static_cast<int>(texts.size());

@@ -12,6 +12,18 @@
 
 namespace lb::form {
 
+// What a caller adds to a pick list, beside the list's own behaviour.
+struct PickListHooks {
+  // Runs each time the list has been drawn and is about to wait for a key,
+  // with the highlighted position (1-based): a panel that follows the
+  // highlight is drawn here, in the same frame as the list.
+  std::function<void(int position)> highlighted;
+  // Offered every key before the list's own keys and hot keys: nothing when
+  // the key is not the caller's; otherwise the position (1-based, brought
+  // within the list) to highlight, shown as a typed letter's move shows it.
+  std::function<std::optional<int>(int key, int position)> key;
+};
+
 // ACHOICE(top, left, bottom, right, texts, , , initial): shows `texts` in the
 // window (corners included), each cut or filled with blanks to its width, in
 // the standard pair, the highlighted one in the enhanced pair; rows below the
@@ -31,23 +43,10 @@ namespace lb::form {
 // open, drawn again. An empty list returns 0 at once, without waiting.
 // `shown`, when given, runs once the list is first drawn and on the
 // terminal, before the first key is read (work that can wait until the user
-// sees the list, such as making earlier writes durable).
+// sees the list, such as making earlier writes durable). `hooks`: what a
+// caller adds (PickListHooks).
 int achoice(Runtime& rt, double top, double left, double bottom, double right, const std::vector<std::string>& texts,
-            double initial = 1, std::string_view procedure = {}, const std::function<void()>& shown = {});
-
-// What a caller adds to a pick list, beside the list's own behaviour.
-struct PickListHooks {
-  // Runs each time the list has been drawn and is about to wait for a key,
-  // with the highlighted position (1-based): a panel that follows the
-  // highlight is drawn here, in the same frame as the list.
-  std::function<void(int position)> highlighted;
-  // Offered every key before the list's own keys and hot keys: nothing when
-  // the key is not the caller's; otherwise the position (1-based, brought
-  // within the list) to highlight, shown as a typed letter's move shows it.
-  std::function<std::optional<int>(int key, int position)> key;
-};
-int achoice(Runtime& rt, double top, double left, double bottom, double right, const std::vector<std::string>& texts,
-            double initial, std::string_view procedure, const std::function<void()>& shown,
-            const PickListHooks& hooks);
+            double initial = 1, std::string_view procedure = {}, const std::function<void()>& shown = {},
+            const PickListHooks& hooks = {});
 
 }  // namespace lb::form
