@@ -10,12 +10,6 @@
 namespace lb::entry {
 namespace {
 
-std::string trimmed(std::string_view s) {
-  const size_t a = s.find_first_not_of(' ');
-  if (a == std::string_view::npos) return {};
-  return std::string(s.substr(a, s.find_last_not_of(' ') - a + 1));
-}
-
 std::u32string padded(std::u32string s, size_t width) {
   s.resize(width, U' ');
   return s;
@@ -27,7 +21,7 @@ std::string amount(const table::DbfTable& t, uint32_t recno, int field, double& 
   if (field < 0) return {};
   const table::DbfField& f = t.fields()[static_cast<size_t>(field)];
   (void)t.read_number(recno, field, value);
-  return trimmed(text::transform(Value(Number{value, 19, f.decimals}), "@E #,###,###,###,###.##"));
+  return text::alltrim(text::transform(Value(Number{value, 19, f.decimals}), "@E #,###,###,###,###.##"));
 }
 
 }  // namespace
@@ -101,7 +95,7 @@ void ItemPanel::draw(Runtime& rt, uint32_t recno) const {
     std::vector<std::string> d = wrap_text(t.field_bytes(recno, description_), kPanelWidth, kDescriptionRows);
     for (size_t i = 0; i < d.size(); ++i) rows[i] = cp437_cells(d[i]);
     double quantity = 0, price = 0;
-    const std::string unit = unidade_ >= 0 ? trimmed(t.field_bytes(recno, unidade_)) : std::string();
+    const std::string unit = unidade_ >= 0 ? text::alltrim(t.field_bytes(recno, unidade_)) : std::string();
     const std::string shown_quantity = amount(t, recno, quantidade_, quantity);
     const std::string shown_price = amount(t, recno, valor_, price);
     const int lines = composicao_ >= 0 ? lines_of(t.field_bytes(recno, composicao_)) : 0;

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "runtime/platform/file_writes.h"
+#include "runtime/platform/files.h"
 #include "runtime/platform/regular_file.h"
 #include "runtime/table/dbf_codec.h"
 #include "runtime/table/dbf_table.h"
@@ -102,11 +103,6 @@ uint32_t crc_of(std::string_view bytes) {
     bytes.remove_prefix(n);
   }
   return static_cast<uint32_t>(crc);
-}
-
-std::string base_of(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // Renames `from` to `to`, or, when that name is taken, to `to` + "-2", "-3"
@@ -459,7 +455,7 @@ Result<InterruptedWrite> DbfTable::complete_interrupted_write(const std::tm& tod
       return make_os_error(ErrorKind::Create, "DBUSEAREA", path, "rename the redo record aside", errno);
     platform::sync_folder_of(path);
     found.outcome = outcome;
-    found.kept_as = base_of(aside);
+    found.kept_as = platform::base_name(aside);
     found.reason = std::move(reason);
     return found;
   };
