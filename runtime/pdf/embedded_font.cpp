@@ -342,8 +342,9 @@ std::shared_ptr<const EmbeddedFont> shared_font(std::string& why) {
     Found f = pending.get();  // rethrows what the lookup threw (no memory)
     if (f.font) g_font = std::move(f.font);
     why = f.why;
-  }
-  if (!g_font) {
+  } else if (!g_font) {
+    // Not looked for ahead: looked for now. A lookup that failed ahead is
+    // not repeated at once; the next listing looks again.
     Found f = find_font();
     g_font = std::move(f.font);
     why = f.why;
